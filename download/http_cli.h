@@ -1,0 +1,71 @@
+#pragma once
+// The asynchronous HTTP client of the "Parse" download: one GET at a time on
+// the thread's event loop, reporting through event callbacks.
+//
+// Event order for one request: OnSessionConnected (per connection), then per
+// reply with a body OnDocBegin, OnDocData (one per piece, length >= 1) and
+// OnDocEnd; after the last connection closed the client becomes ready and
+// OnRequestDone follows in a later event-loop turn. An exception thrown by
+// OnDocData or OnDocEnd is dropped together with the rest of that batch of
+// received data.
+
+#include <QByteArray>
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace updater {
+
+class EHttpException : public std::runtime_error {
+ public:
+  EHttpException(const char* message, int errorCode)
+      : std::runtime_error(message), errorCode_(errorCode) {}
+  int ErrorCode() const { return errorCode_; }
+
+ private:
+  int errorCode_;
+};
+
+enum class THttpRequest { httpGET };
+
+class THttpCli : public QObject {
+  Q_OBJECT
+ public:
+  explicit THttpCli(QObject* parent = nullptr);
+  ~THttpCli() override;
+
+  // Read when a request starts.
+  QByteArray URL;
+
+  // Kept for the window's start sequence; it changes nothing on this platform.
+  void SetMultiThreaded(bool value);
+
+  // Starts a GET of URL and returns at once. Throws
+  // EHttpException("HTTP component is busy", 1) when a request is running.
+  void GetASync();
+
+  bool Ready() const;
+
+  // Seconds without progress (connect, header or body) after which a request
+  // ends with error 10060. 30 by default; tests make it short.
+  void SetStallTimeoutMs(int milliseconds);
+
+  std::function<void()> OnSessionConnected;
+  std::function<void()> OnSocketError;
+  std::function<void()> OnDocBegin;
+  std::function<void(const char* buffer, int len)> OnDocData;
+  std::function<void()> OnDocEnd;
+  std::function<void(THttpRequest rqType, std::uint16_t errCode)> OnRequestDone;
+
+  // A short description of the last failure for status texts (for instance a
+  // certificate that is not trusted); empty when the last request succeeded.
+  QString LastErrorText() const;
+
+ private:
+  class Private;
+  std::unique_ptr<Private> d_;
+};
+
+}  // namespace updater

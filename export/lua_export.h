@@ -1,0 +1,53 @@
+#pragma once
+// The add-on's data file: a Lua chunk assigning the member table and the
+// bidding settings table.
+
+#include <QString>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standings/standings_parser.h"
+
+namespace updater {
+
+// The bidding settings as typed into the window.
+struct BidSettings {
+  std::string minBid;    // Edit2
+  std::string maxBid;    // Edit3
+  std::string take;      // Edit4
+  std::string timer;     // Edit5
+  std::string timerBid;  // Edit6
+  bool useWebDkp = false;   // CheckBox2
+  bool autoUpdate = false;  // CheckBox3
+  bool secretBids = false;  // CheckBox4
+};
+
+// True when all five numeric fields pass the locale number reading.
+bool NumericFieldsValid(const BidSettings& settings, char decimalSeparator);
+
+// A number text as a Lua numeral: the locale separator written as '.', a
+// leading plus sign left out, everything else (blanks included) as typed.
+std::string LuaNumeral(std::string_view typed, char decimalSeparator);
+
+// A member name as the body of a Lua string literal: each backslash doubled.
+std::string LuaNameLiteral(std::string_view name);
+
+// The whole file: n + 13 lines, each ended by CR LF.
+std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings& settings,
+                           char decimalSeparator);
+
+// Raised when the chosen file cannot be written; message "Cannot create file <path>"
+// or, for a failure after the file was opened, a message naming the path.
+class EFCreateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes `bytes` to `path` through a temporary file in the same folder that is
+// renamed over the target, so an existing file is either replaced whole or
+// left as it was. Throws EFCreateError.
+void SaveFileReplacing(const QString& path, std::string_view bytes);
+
+}  // namespace updater

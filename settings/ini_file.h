@@ -1,0 +1,50 @@
+#pragma once
+// A small initialisation-file reader and writer over the file's bytes, with the
+// rules of the classic profile functions: section and key names match without
+// regard to case, a write replaces the value in place and leaves every other
+// line untouched, blanks around names and values and one pair of enclosing
+// quotes are dropped on reading, and read values are cut at 2047 characters.
+
+#include <QString>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+class EIniFileException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The ini text in memory; pure, no file access.
+class IniText {
+ public:
+  IniText() = default;
+  explicit IniText(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  // The value of `key` in `section`, or `fallback` where either is missing.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view fallback) const;
+  // A switch: a 32-bit integer (decimal with sign, or up to eight hex digits
+  // after "$", "x" or "0x"); non-zero ticks. Missing or unconvertible: `fallback`.
+  bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
+  // Replaces the key's value in place, adding the section or key where missing.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// Reads a whole file's bytes; a missing or unreadable file reads as empty.
+std::string ReadFileBytes(const QString& path);
+
+// Replaces the file in one step (temporary file beside it, then rename), with
+// owner-only access; an existing file's mode is never widened. Throws
+// EIniFileException("Unable to write to <path>") and leaves the file as it was.
+void ReplaceFileAtomically(const QString& path, std::string_view bytes);
+
+}  // namespace updater

@@ -1,0 +1,37 @@
+#pragma once
+// The window's ten values as kept in config.ini, section "Config".
+
+#include <QString>
+#include <string>
+
+namespace updater {
+
+struct WindowSettings {
+  std::string url;       // Edit1, key "Url"
+  std::string minBid;    // Edit2, key "Min"
+  std::string maxBid;    // Edit3, key "Max"
+  std::string take;      // Edit4, key "Take"
+  std::string timer;     // Edit5, key "Timer"
+  std::string timerBid;  // Edit6, key "TimerBid"
+  bool allowFloats = false;    // CheckBox1, key "AllowFloats"
+  bool useWebDkps = true;      // CheckBox2, key "UseWebDkps"
+  bool autoUpdateDkps = true;  // CheckBox3, read "AutoUpdateDkps", written "AutoUpdatedkps"
+  bool secretBids = false;     // CheckBox4, key "SecretBids"
+  bool operator==(const WindowSettings&) const = default;
+};
+
+// The address used when the file has no "Url".
+inline constexpr const char* kDefaultUrl = "http://www.example.com/dkp/listmembers.php";
+
+// The directory of config.ini: `currentDir` in native separators, with one
+// separator appended unless it already ends in "\" or "/".
+QString ConfigDirFrom(const QString& currentDir);
+
+// Reads the ten keys in order with their defaults; never fails.
+WindowSettings LoadSettings(const QString& iniPath);
+
+// Writes the ten keys in order into the file, keeping everything else in it,
+// in one atomic replace. Throws EIniFileException("Unable to write to <path>").
+void SaveSettings(const QString& iniPath, const WindowSettings& settings);
+
+}  // namespace updater

@@ -1,0 +1,42 @@
+#pragma once
+// Numbers as the user's locale writes them: the decimal separator, the strict
+// reading of a number text, and the general format used for fractional points.
+// Shared by the standings parser and the Lua export.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+// Raised for a text that the locale number reading refuses; the message is
+// "'<text>' is not a valid floating point value".
+class EConvertError : public std::runtime_error {
+ public:
+  explicit EConvertError(std::string_view text);
+};
+
+// The decimal separator of the user's locale, or '.' where the locale gives
+// none (or one that is not a single 8-bit character).
+char LocaleDecimalSeparator();
+
+// Reads `text` as a number: blanks (0x20), an optional sign, digits with at most
+// one `separator`, an optional exponent ("E"/"e", optional sign, digits), blanks,
+// and nothing else. At least one digit must stand before the exponent; a value
+// out of range is refused. Returns nothing for a refused text.
+std::optional<double> TryReadLocaleNumber(std::string_view text, char separator);
+
+// As TryReadLocaleNumber, but throws EConvertError for a refused text.
+double ReadLocaleNumber(std::string_view text, char separator);
+
+// General format: at most 15 significant digits, trailing zeros and a bare
+// separator dropped; plain notation for zero and magnitudes from 0.0001 up to
+// (not including) 1e15, otherwise exponent notation "E", sign, digits (1E+15).
+std::string FormatGeneral(double value, char separator);
+
+// The value cut toward zero, as a plain decimal integer: "-3" for -3.7. Values
+// beyond the 32-bit range are written as their exact whole-number part.
+std::string FormatWholeNumber(double value);
+
+}  // namespace updater
