@@ -1,0 +1,141 @@
+#include "standings/locale_number.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace updater {
+namespace {
+
+struct ReadCase {
+  std::string text;
+  char separator;
+  std::optional<double> expected;  // nothing: the text is refused
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " with separator '" << c.separator << "'";
+}
+
+class ReadLocaleNumberTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadLocaleNumberTest, AcceptsOnlyTheStrictGrammar) {
+  const ReadCase& c = GetParam();
+  const std::optional<double> value = TryReadLocaleNumber(c.text, c.separator);
+  ASSERT_EQ(value.has_value(), c.expected.has_value());
+  if (c.expected) {
+    EXPECT_DOUBLE_EQ(*value, *c.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PointSeparator, ReadLocaleNumberTest,
+    ::testing::Values(ReadCase{"152.50", '.', 152.5}, ReadCase{"  42  ", '.', 42.0},
+                      ReadCase{"+7", '.', 7.0}, ReadCase{"-3.7", '.', -3.7},
+                      ReadCase{"0.0", '.', 0.0}, ReadCase{"007", '.', 7.0},
+                      ReadCase{".5", '.', 0.5}, ReadCase{"5.", '.', 5.0},
+                      ReadCase{"1e3", '.', 1000.0}, ReadCase{"1E+3", '.', 1000.0},
+                      ReadCase{"2.5e-2", '.', 0.025}, ReadCase{"-.5E1", '.', -5.0},
+                      ReadCase{"4.9e-324", '.', 4.9e-324},
+                      ReadCase{"1.7976931348623157e308", '.', 1.7976931348623157e308},
+                      ReadCase{"", '.', std::nullopt}, ReadCase{"   ", '.', std::nullopt},
+                      ReadCase{".", '.', std::nullopt}, ReadCase{"-", '.', std::nullopt},
+                      ReadCase{"+", '.', std::nullopt}, ReadCase{"--1", '.', std::nullopt},
+                      ReadCase{"+-1", '.', std::nullopt}, ReadCase{"- 1", '.', std::nullopt},
+                      ReadCase{"1,234.50", '.', std::nullopt},
+                      ReadCase{"1.2.3", '.', std::nullopt}, ReadCase{"1 000", '.', std::nullopt},
+                      ReadCase{"1e", '.', std::nullopt}, ReadCase{"1e+", '.', std::nullopt},
+                      ReadCase{"e5", '.', std::nullopt}, ReadCase{".e5", '.', std::nullopt},
+                      ReadCase{"1e5.0", '.', std::nullopt}, ReadCase{"\t1", '.', std::nullopt},
+                      ReadCase{"1\n", '.', std::nullopt}, ReadCase{">152.50", '.', std::nullopt},
+                      ReadCase{"152.50x", '.', std::nullopt}, ReadCase{"0x10", '.', std::nullopt},
+                      ReadCase{"inf", '.', std::nullopt}, ReadCase{"nan", '.', std::nullopt},
+                      ReadCase{"1e400", '.', std::nullopt}, ReadCase{"-1e400", '.', std::nullopt},
+                      ReadCase{"1e-400", '.', std::nullopt}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CommaSeparator, ReadLocaleNumberTest,
+    ::testing::Values(ReadCase{"152,50", ',', 152.5}, ReadCase{",5", ',', 0.5},
+                      ReadCase{" -1,5e2 ", ',', -150.0}, ReadCase{"12", ',', 12.0},
+                      ReadCase{"152.50", ',', std::nullopt}, ReadCase{"1.234,50", ',', std::nullopt},
+                      ReadCase{",", ',', std::nullopt}, ReadCase{"1,2,3", ',', std::nullopt}));
+
+TEST(ReadLocaleNumber, ThrowsConversionErrorNamingTheText) {
+  EXPECT_DOUBLE_EQ(ReadLocaleNumber("152,5", ','), 152.5);
+  try {
+    ReadLocaleNumber("1,234.50", '.');
+    FAIL() << "no EConvertError";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'1,234.50' is not a valid floating point value");
+  }
+}
+
+struct FormatCase {
+  double value;
+  char separator;
+  std::string expected;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.value << " with separator '" << c.separator << "' -> " << c.expected;
+}
+
+class FormatGeneralTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatGeneralTest, WritesFifteenSignificantDigits) {
+  EXPECT_EQ(FormatGeneral(GetParam().value, GetParam().separator), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FormatGeneralTest,
+    ::testing::Values(
+        FormatCase{0.0, '.', "0"}, FormatCase{-0.0, '.', "0"}, FormatCase{152.5, '.', "152.5"},
+        FormatCase{152.5, ',', "152,5"}, FormatCase{152.0, ',', "152"},
+        FormatCase{-3.7, '.', "-3.7"}, FormatCase{100.0, '.', "100"},
+        FormatCase{0.1 + 0.2, '.', "0.3"}, FormatCase{1.0 / 3, '.', "0.333333333333333"},
+        FormatCase{2.0 / 3, ',', "0,666666666666667"}, FormatCase{0.0001, '.', "0.0001"},
+        FormatCase{-0.00012, ',', "-0,00012"}, FormatCase{0.00001, '.', "1E-5"},
+        FormatCase{1.5e-5, ',', "1,5E-5"}, FormatCase{999999999999999.0, '.', "999999999999999"},
+        FormatCase{123456789012.345, '.', "123456789012.345"},
+        FormatCase{1e15, '.', "1E+15"}, FormatCase{999999999999999.9, '.', "1E+15"},
+        FormatCase{-1.5e20, '.', "-1.5E+20"},
+        FormatCase{123456789012345678.0, '.', "1.23456789012346E+17"},
+        FormatCase{1e100, '.', "1E+100"}, FormatCase{1.25e-300, '.', "1.25E-300"}));
+
+struct WholeCase {
+  double value;
+  std::string expected;
+};
+
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.value << " -> " << c.expected; }
+
+class FormatWholeNumberTest : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(FormatWholeNumberTest, CutsTowardZero) {
+  EXPECT_EQ(FormatWholeNumber(GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FormatWholeNumberTest,
+    ::testing::Values(WholeCase{152.9, "152"}, WholeCase{-3.7, "-3"}, WholeCase{-0.5, "0"},
+                      WholeCase{0.0, "0"}, WholeCase{2147483647.9, "2147483647"},
+                      WholeCase{-2147483648.9, "-2147483648"},
+                      WholeCase{2147483648.0, "2147483648"},
+                      WholeCase{-4294967296.5, "-4294967296"},
+                      WholeCase{1e20, "100000000000000000000"},
+                      WholeCase{std::ldexp(1.0, 70), "1180591620717411303424"}));
+
+// Run by its own ctest entry under a German locale (see CMakeLists.txt).
+TEST(SystemLocaleSeparator, CommaLocaleGivesComma) {
+  if (std::getenv("UPDATER_EXPECT_COMMA_LOCALE") == nullptr) {
+    GTEST_SKIP() << "needs the environment of the comma-locale ctest entry";
+  }
+  EXPECT_EQ(LocaleDecimalSeparator(), ',');
+}
+
+}  // namespace
+}  // namespace updater
