@@ -1,0 +1,55 @@
+#include "app/member_list_model.h"
+
+#include <QString>
+#include <iterator>
+
+namespace updater {
+
+namespace {
+enum Column { kMember, kDkps, kColumnCount };
+
+QString Decoded(const std::string& bytes) {
+  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+}  // namespace
+
+int MemberListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int MemberListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant MemberListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+  const MemberRow& row = rows_[static_cast<std::size_t>(index.row())];
+  return Decoded(index.column() == kMember ? row.name : row.points);
+}
+
+QVariant MemberListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+  switch (section) {
+    case kMember: return QStringLiteral("Member");
+    case kDkps: return QStringLiteral("Dkps");
+    default: return {};
+  }
+}
+
+void MemberListModel::Clear() {
+  if (rows_.empty()) return;
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+}
+
+void MemberListModel::Append(std::vector<MemberRow> rows) {
+  if (rows.empty()) return;
+  const int first = rowCount();
+  beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+  rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  endInsertRows();
+}
+
+}  // namespace updater

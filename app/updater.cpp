@@ -1,0 +1,308 @@
+#include "app/updater.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
+
+#include "app/application.h"
+#include "app/member_list_model.h"
+#include "app/save_dialog.h"
+#include "app/status_bar.h"
+#include "settings/ini_file.h"
+#include "standings/locale_number.h"
+#include "standings/standings_parser.h"
+
+namespace updater {
+
+TFormUpdate* FormUpdate = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 715;
+constexpr int kClientHeight = 457;
+// The error number of a TLS failure, whose reason is worth showing with it.
+constexpr std::uint16_t kTlsFailure = 10013;
+
+QFont FormFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  return font;
+}
+
+template <typename Widget>
+Widget* Place(QWidget* parent, const char* name, int left, int top, int width, int height) {
+  auto* widget = new Widget(parent);
+  widget->setObjectName(QLatin1String(name));
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, int left, int top, int width,
+                   const char* caption) {
+  auto* label = Place<QLabel>(parent, name, left, top, width, 13);
+  label->setText(QLatin1String(caption));
+  return label;
+}
+
+QCheckBox* PlaceCheckBox(QWidget* parent, const char* name, int left, int width,
+                         const char* caption) {
+  auto* box = Place<QCheckBox>(parent, name, left, 48, width, 17);
+  box->setText(QLatin1String(caption));
+  return box;
+}
+
+QPushButton* PlaceButton(QWidget* parent, const char* name, int left, const char* caption) {
+  auto* button = Place<QPushButton>(parent, name, left, 48, 75, 25);
+  button->setText(QLatin1String(caption));
+  button->setAutoDefault(false);
+  return button;
+}
+
+QLineEdit* PlaceEdit(QWidget* parent, const char* name, int left, int width) {
+  return Place<QLineEdit>(parent, name, left, 24, width, 21);
+}
+
+std::string Bytes(const QLineEdit* edit) { return edit->text().toLocal8Bit().toStdString(); }
+
+QString Decoded(const std::string& bytes) {
+  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The preview shows the file's lines; the line ends are the file's business.
+QString PreviewText(const std::string& fileText) {
+  QString text = Decoded(fileText);
+  text.remove(QLatin1Char('\r'));
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  return text;
+}
+
+}  // namespace
+
+TFormUpdate::TFormUpdate(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint) {
+  CreateComponents();
+  SetTabOrder();
+  BindHandlers();
+  ConfigDir = ConfigDirFrom(QDir::currentPath());
+  ApplySettings(LoadSettings(ConfigDir + QStringLiteral("config.ini")));
+  PageBuffer.clear();
+  CentreOnScreen();
+}
+
+TFormUpdate::~TFormUpdate() {
+  SaveSettingsReportingFailure();
+  if (FormUpdate == this) FormUpdate = nullptr;
+}
+
+void TFormUpdate::CentreOnScreen() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = rect();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+void TFormUpdate::CreateComponents() {
+  setObjectName(QStringLiteral("FormUpdate"));
+  setWindowTitle(
+      QStringLiteral("This program extract info from EQDKP standings webpage for Quorvane"));
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(FormFont());
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Button);
+
+  Label1 = PlaceLabel(this, "Label1", 8, 8, 25, "URL:");
+  Label2 = PlaceLabel(this, "Label2", 400, 8, 46, "Min dkps:");
+  Label3 = PlaceLabel(this, "Label3", 456, 8, 49, "Max dkps:");
+  Label4 = PlaceLabel(this, "Label4", 512, 8, 28, "Take:");
+  Label5 = PlaceLabel(this, "Label5", 568, 8, 29, "Timer:");
+  Label6 = PlaceLabel(this, "Label6", 624, 8, 44, "TimerBid:");
+
+  StatusBar1 = Place<TStatusBar>(this, "StatusBar1", 0, 438, kClientWidth, 19);
+
+  RichEdit1 = Place<QPlainTextEdit>(this, "RichEdit1", 0, 352, kClientWidth, 86);
+  RichEdit1->setReadOnly(true);
+  RichEdit1->setFrameShape(QFrame::NoFrame);
+  RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  RichEdit1->setFocusPolicy(Qt::ClickFocus);
+  RichEdit1->setBackgroundRole(QPalette::ToolTipBase);
+  QPalette previewPalette = RichEdit1->palette();
+  previewPalette.setColor(QPalette::Base, previewPalette.color(QPalette::ToolTipBase));
+  previewPalette.setColor(QPalette::Text, Qt::black);
+  RichEdit1->setPalette(previewPalette);
+  RichEdit1->setFont(FormFont());
+
+  Edit1 = PlaceEdit(this, "Edit1", 8, 385);
+  BitBtn1 = PlaceButton(this, "BitBtn1", 456, "Parse");
+
+  members_ = new MemberListModel(this);
+  ListView1 = Place<QTreeView>(this, "ListView1", 0, 80, kClientWidth, 272);
+  ListView1->setModel(members_);
+  ListView1->setRootIsDecorated(false);
+  ListView1->setItemsExpandable(false);
+  ListView1->setUniformRowHeights(true);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->header()->setSectionsClickable(false);
+  ListView1->header()->setSectionsMovable(false);
+  ListView1->header()->setSectionResizeMode(QHeaderView::Stretch);
+
+  CheckBox1 = PlaceCheckBox(this, "CheckBox1", 8, 97, "Allow float values");
+  Button1 = PlaceButton(this, "Button1", 552, "Export .lua");
+  CheckBox2 = PlaceCheckBox(this, "CheckBox2", 112, 81, "Web dkps");
+  Edit2 = PlaceEdit(this, "Edit2", 400, 49);
+  Edit3 = PlaceEdit(this, "Edit3", 456, 49);
+  Edit4 = PlaceEdit(this, "Edit4", 512, 49);
+  CheckBox3 = PlaceCheckBox(this, "CheckBox3", 200, 113, "Autoupdate dkps");
+  Edit5 = PlaceEdit(this, "Edit5", 568, 49);
+  Edit6 = PlaceEdit(this, "Edit6", 624, 49);
+  CheckBox4 = PlaceCheckBox(this, "CheckBox4", 320, 81, "Secret Bids");
+
+  HttpCli1 = new THttpCli(this);
+  HttpCli1->setObjectName(QStringLiteral("HttpCli1"));
+
+  SaveDialog1 = new TSaveDialog(this);
+  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  SaveDialog1->FileName = QStringLiteral("Quorvane.lua");
+  SaveDialog1->Filter = QStringLiteral("Lua files (*.lua)|*.lua|All files (*.*)|*.*");
+}
+
+void TFormUpdate::SetTabOrder() {
+  const QWidget* const order[] = {Edit1,     Edit2,     Edit3,     Edit4,   Edit5,
+                                  Edit6,     CheckBox1, CheckBox2, CheckBox3, CheckBox4,
+                                  BitBtn1,   Button1,   ListView1};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+    setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+}
+
+void TFormUpdate::BindHandlers() {
+  connect(BitBtn1, &QPushButton::clicked, this,
+          [this] { TApplication::Guarded([this] { BitBtn1Click(); }); });
+  connect(Button1, &QPushButton::clicked, this,
+          [this] { TApplication::Guarded([this] { Button1Click(); }); });
+  HttpCli1->OnSessionConnected = [this] {
+    TApplication::Guarded([this] { HttpCli1SessionConnected(); });
+  };
+  HttpCli1->OnSocketError = [this] { TApplication::Guarded([this] { HttpCli1SocketError(); }); };
+  HttpCli1->OnRequestDone = [this](THttpRequest rqType, std::uint16_t errCode) {
+    TApplication::Guarded([=, this] { HttpCli1RequestDone(rqType, errCode); });
+  };
+  // The client itself drops what these two throw, as it drops the data batch.
+  HttpCli1->OnDocData = [this](const char* buffer, int len) { HttpCli1DocData(buffer, len); };
+  HttpCli1->OnDocEnd = [this] { HttpCli1DocEnd(); };
+}
+
+void TFormUpdate::closeEvent(QCloseEvent* event) {
+  event->accept();
+  // A tool window does not count as the last window, so closing it ends the
+  // event loop here.
+  QCoreApplication::quit();
+}
+
+void TFormUpdate::ApplySettings(const WindowSettings& settings) {
+  Edit1->setText(Decoded(settings.url));
+  Edit2->setText(Decoded(settings.minBid));
+  Edit3->setText(Decoded(settings.maxBid));
+  Edit4->setText(Decoded(settings.take));
+  Edit5->setText(Decoded(settings.timer));
+  Edit6->setText(Decoded(settings.timerBid));
+  CheckBox1->setChecked(settings.allowFloats);
+  CheckBox2->setChecked(settings.useWebDkps);
+  CheckBox3->setChecked(settings.autoUpdateDkps);
+  CheckBox4->setChecked(settings.secretBids);
+}
+
+WindowSettings TFormUpdate::CurrentSettings() const {
+  return {Bytes(Edit1),          Bytes(Edit2),          Bytes(Edit3),
+          Bytes(Edit4),          Bytes(Edit5),          Bytes(Edit6),
+          CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked(),
+          CheckBox4->isChecked()};
+}
+
+BidSettings TFormUpdate::CurrentBidSettings() const {
+  return {Bytes(Edit2),           Bytes(Edit3),           Bytes(Edit4),          Bytes(Edit5),
+          Bytes(Edit6),           CheckBox2->isChecked(), CheckBox3->isChecked(),
+          CheckBox4->isChecked()};
+}
+
+void TFormUpdate::SaveSettingsReportingFailure() const {
+  try {
+    SaveSettings(ConfigDir + QStringLiteral("config.ini"), CurrentSettings());
+  } catch (const std::exception& error) {
+    // The program is ending; the user still learns that the values were not kept.
+    TApplication::ShowException(QString::fromLocal8Bit(error.what()));
+  }
+}
+
+void TFormUpdate::SetStatus(const QString& text) { StatusBar1->SetSimpleText(text); }
+
+void TFormUpdate::BitBtn1Click() { FetchStandings(); }
+
+void TFormUpdate::FetchStandings() {
+  // A press while a download runs changes nothing: the running download keeps
+  // its bytes, and the client would refuse the request anyway.
+  if (!HttpCli1->Ready()) return;
+  HttpCli1->URL = Edit1->text().toLocal8Bit();
+  HttpCli1->SetMultiThreaded(true);
+  PageBuffer.clear();
+  try {
+    HttpCli1->GetASync();
+  } catch (...) {
+    // A refused start ends the press silently.
+  }
+}
+
+void TFormUpdate::HttpCli1SessionConnected() {
+  SetStatus(QStringLiteral("Requesting URL to webserver"));
+}
+
+void TFormUpdate::HttpCli1SocketError() { SetStatus(QStringLiteral("Unable to connect")); }
+
+void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
+  if (errCode == 0) return;
+  QString text = QStringLiteral("Error code: ") + QString::number(errCode);
+  if (errCode == kTlsFailure && !HttpCli1->LastErrorText().isEmpty())
+    text += QStringLiteral(" (") + HttpCli1->LastErrorText() + QLatin1Char(')');
+  SetStatus(text);
+}
+
+void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
+  PageBuffer.append(buffer, len);
+  SetStatus(QString::number(PageBuffer.size()));
+}
+
+void TFormUpdate::HttpCli1DocEnd() {
+  members_->Clear();
+  SetStatus(QStringLiteral("file downloaded"));
+  StandingsResult result =
+      ParseStandings(std::string_view(PageBuffer.constData(), PageBuffer.size()),
+                     LocaleDecimalSeparator(), CheckBox1->isChecked());
+  members_->Append(std::move(result.rows));
+  if (result.end != StandingsResult::End::Complete) SetStatus(Decoded(DescribeStop(result)));
+}
+
+void TFormUpdate::Button1Click() {
+  const BidSettings bids = CurrentBidSettings();
+  const char separator = LocaleDecimalSeparator();
+  if (!NumericFieldsValid(bids, separator)) {
+    SetStatus(QStringLiteral("There are error in numeric values"));
+    return;
+  }
+  const std::string fileText = BuildLuaExport(members_->Rows(), bids, separator);
+  RichEdit1->setPlainText(PreviewText(fileText));
+  if (SaveDialog1->Execute()) SaveFileReplacing(SaveDialog1->FileName, fileText);
+  RichEdit1->appendPlainText(QString());
+}
+
+}  // namespace updater

@@ -1,0 +1,98 @@
+#pragma once
+// The program's one window: the address and bidding fields, the switches, the
+// "Parse" and "Export .lua" buttons, the member list, the export preview and
+// the status line. Its handlers are thin glue over the subsystems.
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "download/http_cli.h"
+#include "export/lua_export.h"
+#include "settings/window_settings.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeView;
+
+namespace updater {
+
+class MemberListModel;
+class TSaveDialog;
+class TStatusBar;
+
+class TFormUpdate : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFormUpdate(QWidget* owner = nullptr);
+  ~TFormUpdate() override;
+
+  // The rows of the member list as the export reads them.
+  const MemberListModel& Members() const { return *members_; }
+  // The bytes collected by the running or the last download.
+  const QByteArray& DownloadedBytes() const { return PageBuffer; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Components, in the order of declaration of the form.
+  TStatusBar* StatusBar1;
+  QPlainTextEdit* RichEdit1;
+  THttpCli* HttpCli1;
+  QLineEdit* Edit1;
+  QLabel* Label1;
+  QPushButton* BitBtn1;
+  QTreeView* ListView1;
+  QCheckBox* CheckBox1;
+  QPushButton* Button1;
+  TSaveDialog* SaveDialog1;
+  QCheckBox* CheckBox2;
+  QLineEdit* Edit2;
+  QLineEdit* Edit3;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLineEdit* Edit4;
+  QCheckBox* CheckBox3;
+  QLineEdit* Edit5;
+  QLabel* Label5;
+  QLineEdit* Edit6;
+  QLabel* Label6;
+  QCheckBox* CheckBox4;
+
+  MemberListModel* members_;
+
+  void HttpCli1SessionConnected();
+  void HttpCli1SocketError();
+  void HttpCli1RequestDone(THttpRequest rqType, std::uint16_t errCode);
+  void HttpCli1DocData(const char* buffer, int len);
+  void HttpCli1DocEnd();
+  void BitBtn1Click();
+  void Button1Click();
+
+  QByteArray PageBuffer;
+  QString ConfigDir;
+
+  void FetchStandings();
+
+  void CreateComponents();
+  void CentreOnScreen();
+  void SetTabOrder();
+  void BindHandlers();
+  void ApplySettings(const WindowSettings& settings);
+  WindowSettings CurrentSettings() const;
+  BidSettings CurrentBidSettings() const;
+  void SetStatus(const QString& text);
+  void SaveSettingsReportingFailure() const;
+};
+
+// The one window, set when the program creates it.
+extern TFormUpdate* FormUpdate;
+
+}  // namespace updater

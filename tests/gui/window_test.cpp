@@ -1,0 +1,292 @@
+// The window as the user meets it: its layout, defaults, focus order, the
+// exception display, and the settings that a run keeps.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+#include <stdexcept>
+
+#include "app/application.h"
+#include "app/member_list_model.h"
+#include "app/status_bar.h"
+#include "app/updater.h"
+#include "settings/window_settings.h"
+#include "tests/gui/gui_test_support.h"
+
+namespace updater {
+namespace {
+
+using testing::AnswerNextModal;
+using testing::Find;
+using testing::InTemporaryFolder;
+
+QString StatusText(const TFormUpdate& window) {
+  return Find<TStatusBar>(window, "StatusBar1")->SimpleText();
+}
+
+class WindowTest : public InTemporaryFolder {};
+
+TEST_F(WindowTest, FirstStartWithoutSettingsShowsTheDefaults) {
+  TFormUpdate window;
+  EXPECT_EQ(Find<QLineEdit>(window, "Edit1")->text(), QLatin1String(kDefaultUrl));
+  const std::pair<const char*, const char*> fields[] = {
+      {"Edit2", "0"}, {"Edit3", "9999"}, {"Edit4", "0"}, {"Edit5", "0"}, {"Edit6", "0"}};
+  for (const auto& [name, text] : fields)
+    EXPECT_EQ(Find<QLineEdit>(window, name)->text(), QLatin1String(text)) << name;
+  const std::pair<const char*, bool> switches[] = {
+      {"CheckBox1", false}, {"CheckBox2", true}, {"CheckBox3", true}, {"CheckBox4", false}};
+  for (const auto& [name, ticked] : switches)
+    EXPECT_EQ(Find<QCheckBox>(window, name)->isChecked(), ticked) << name;
+  EXPECT_EQ(Find<QTreeView>(window, "ListView1")->model()->rowCount(), 0);
+  EXPECT_TRUE(Find<QPlainTextEdit>(window, "RichEdit1")->toPlainText().isEmpty());
+  EXPECT_TRUE(StatusText(window).isEmpty());
+  EXPECT_FALSE(QFile::exists(PathIn("config.ini"))) << "reading must not create the file";
+}
+
+TEST_F(WindowTest, WindowIsAFixedToolWindowWithItsCaption) {
+  TFormUpdate window;
+  EXPECT_EQ(window.windowTitle(),
+            QStringLiteral("This program extract info from EQDKP standings webpage for Quorvane"));
+  EXPECT_EQ(window.size(), QSize(715, 457));
+  EXPECT_EQ(window.minimumSize(), window.maximumSize());
+  const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+struct Placement {
+  const char* name;
+  QRect geometry;
+  const char* text;  // caption of labels, switches and buttons; nullptr otherwise
+};
+
+TEST_F(WindowTest, EveryComponentHasItsPlaceSizeAndText) {
+  const Placement placements[] = {
+      {"Label1", {8, 8, 25, 13}, "URL:"},
+      {"Edit1", {8, 24, 385, 21}, nullptr},
+      {"Label2", {400, 8, 46, 13}, "Min dkps:"},
+      {"Edit2", {400, 24, 49, 21}, nullptr},
+      {"Label3", {456, 8, 49, 13}, "Max dkps:"},
+      {"Edit3", {456, 24, 49, 21}, nullptr},
+      {"Label4", {512, 8, 28, 13}, "Take:"},
+      {"Edit4", {512, 24, 49, 21}, nullptr},
+      {"Label5", {568, 8, 29, 13}, "Timer:"},
+      {"Edit5", {568, 24, 49, 21}, nullptr},
+      {"Label6", {624, 8, 44, 13}, "TimerBid:"},
+      {"Edit6", {624, 24, 49, 21}, nullptr},
+      {"CheckBox1", {8, 48, 97, 17}, "Allow float values"},
+      {"CheckBox2", {112, 48, 81, 17}, "Web dkps"},
+      {"CheckBox3", {200, 48, 113, 17}, "Autoupdate dkps"},
+      {"CheckBox4", {320, 48, 81, 17}, "Secret Bids"},
+      {"BitBtn1", {456, 48, 75, 25}, "Parse"},
+      {"Button1", {552, 48, 75, 25}, "Export .lua"},
+      {"ListView1", {0, 80, 715, 272}, nullptr},
+      {"RichEdit1", {0, 352, 715, 86}, nullptr},
+      {"StatusBar1", {0, 438, 715, 19}, nullptr},
+  };
+  TFormUpdate window;
+  window.show();
+  for (const Placement& placement : placements) {
+    auto* widget = Find<QWidget>(window, placement.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), placement.geometry) << placement.name;
+    if (placement.text == nullptr) continue;
+    const QVariant text = widget->property("text");
+    EXPECT_EQ(text.toString(), QString::fromUtf8(placement.text)) << placement.name;
+  }
+}
+
+TEST_F(WindowTest, TabMovesThroughTheControlsInFormOrderAndNeverReachesThePreview) {
+  const QStringList expected = {"Edit1",     "Edit2",     "Edit3",     "Edit4",   "Edit5",
+                                "Edit6",     "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4",
+                                "BitBtn1",   "Button1",   "ListView1", "Edit1"};
+  TFormUpdate window;
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  Find<QLineEdit>(window, "Edit1")->setFocus();
+  QStringList visited = {QApplication::focusWidget()->objectName()};
+  for (qsizetype i = 1; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(visited, expected);
+}
+
+TEST_F(WindowTest, MemberListAndPreviewCannotBeEdited) {
+  TFormUpdate window;
+  window.show();
+  auto* list = Find<QTreeView>(window, "ListView1");
+  EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_FALSE(list->header()->sectionsClickable());
+  EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Member"));
+  EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Dkps"));
+  EXPECT_EQ(list->header()->sectionSize(0), list->header()->sectionSize(1));
+
+  auto* preview = Find<QPlainTextEdit>(window, "RichEdit1");
+  preview->setFocus();
+  QTest::keyClicks(preview, "typed");
+  EXPECT_TRUE(preview->toPlainText().isEmpty());
+  EXPECT_FALSE(preview->focusPolicy() & Qt::TabFocus);
+}
+
+// Answers the exception display that the next step opens, keeping what it showed.
+struct ShownException {
+  QString text, title;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+};
+
+void AcknowledgeNextException(ShownException& shown) {
+  AnswerNextModal([&shown](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr) << "expected a message box, got " << modal->metaObject()->className();
+    shown = {box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
+    box->button(QMessageBox::Ok)->click();
+  });
+}
+
+TEST_F(WindowTest, ExceptionFromAClickShowsTheMessageBoxAndTheWindowGoesOn) {
+  TFormUpdate window;
+  window.show();
+  // A save into a folder that does not exist fails inside the click handler.
+  const QString target = PathIn("missing/Quorvane.lua");
+  AnswerNextModal([&](QWidget* dialog) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(target);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  ShownException shown;
+  QTest::mouseClick(Find<QPushButton>(window, "Button1"), Qt::LeftButton);
+  AcknowledgeNextException(shown);
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.text.isEmpty(), 10000);
+  EXPECT_EQ(shown.text, QStringLiteral("Cannot create file ") + target + QLatin1Char('.'));
+  EXPECT_EQ(shown.title, ApplicationTitle(QApplication::applicationFilePath()));
+  EXPECT_EQ(shown.icon, QMessageBox::Critical);
+  EXPECT_EQ(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+  // Both buttons still work afterwards.
+  Find<QLineEdit>(window, "Edit2")->setText(QStringLiteral("x"));
+  QTest::mouseClick(Find<QPushButton>(window, "Button1"), Qt::LeftButton);
+  EXPECT_EQ(StatusText(window), QStringLiteral("There are error in numeric values"));
+  Find<QLineEdit>(window, "Edit1")->clear();
+  QTest::mouseClick(Find<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(StatusText(window), QStringLiteral("Error code: 10022"), 10000);
+}
+
+TEST(ExceptionDisplayText, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},           {"Disk full", "Disk full."}, {"Done.", "Done."},
+      {"Stop!", "Stop!"}, {"code 7", "code 7."},      {"(see log)", "(see log)"},
+      {"a-", "a-"},       {"path/", "path/."},        {"x:", "x:."},
+  };
+  for (const auto& [message, shown] : cases)
+    EXPECT_EQ(ExceptionDisplayText(QString::fromUtf8(message)), QString::fromUtf8(shown))
+        << message;
+}
+
+TEST(ApplicationTitle, IsTheProgramFileNameWithOnlyItsFirstLetterUpperCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin/updater", "Updater"},
+      {"C:/Tools/UPDATER.EXE", "Updater"},
+      {"build/updater", "Updater"},
+      {"/opt/my.tool.bin", "My.tool"},
+  };
+  for (const auto& [path, title] : cases)
+    EXPECT_EQ(ApplicationTitle(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
+}
+
+TEST_F(WindowTest, AFailedStartIsShownAndTheEntryStillReturnsZero) {
+  struct Case {
+    std::function<void()> fail;
+    QString shownText;
+  };
+  const Case cases[] = {
+      {[] { throw std::runtime_error("Window could not be built"); },
+       QStringLiteral("Window could not be built.")},
+      {[] { throw 42; }, QString()},
+  };
+  auto* application = static_cast<TApplication*>(qApp);
+  for (const Case& failing : cases) {
+    ShownException shown;
+    shown.text = QStringLiteral("<not shown>");
+    AcknowledgeNextException(shown);
+    const int exitCode = application->Run([&]() -> std::unique_ptr<QWidget> {
+      failing.fail();
+      return nullptr;
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(shown.text, failing.shownText);
+    EXPECT_EQ(shown.icon, QMessageBox::Critical);
+  }
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheRunAndKeepsTheValues) {
+  auto* application = static_cast<TApplication*>(qApp);
+  const int exitCode = application->Run([] {
+    auto window = std::make_unique<TFormUpdate>();
+    window->findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("500"));
+    window->findChild<QCheckBox*>(QStringLiteral("CheckBox4"))->setChecked(true);
+    QTimer::singleShot(0, window.get(), &QWidget::close);
+    return std::unique_ptr<QWidget>(std::move(window));
+  });
+  EXPECT_EQ(exitCode, 0);
+  const WindowSettings kept = LoadSettings(PathIn("config.ini"));
+  EXPECT_EQ(kept.maxBid, "500");
+  EXPECT_TRUE(kept.secretBids);
+}
+
+TEST_F(WindowTest, ValuesComeBackInTheNextRun) {
+  {
+    TFormUpdate first;
+    Find<QLineEdit>(first, "Edit1")->setText(QStringLiteral("http://user:pw@dkp.test:8080/x?y=1"));
+    Find<QLineEdit>(first, "Edit2")->setText(QStringLiteral(" 5"));
+    Find<QLineEdit>(first, "Edit6")->setText(QString());
+    Find<QCheckBox>(first, "CheckBox1")->setChecked(true);
+    Find<QCheckBox>(first, "CheckBox3")->setChecked(false);
+  }
+  TFormUpdate second;
+  EXPECT_EQ(Find<QLineEdit>(second, "Edit1")->text(),
+            QStringLiteral("http://user:pw@dkp.test:8080/x?y=1"));
+  EXPECT_EQ(Find<QLineEdit>(second, "Edit2")->text(), QStringLiteral(" 5"));
+  EXPECT_EQ(Find<QLineEdit>(second, "Edit6")->text(), QString());
+  EXPECT_TRUE(Find<QCheckBox>(second, "CheckBox1")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>(second, "CheckBox3")->isChecked());
+}
+
+TEST_F(WindowTest, SettingsGoToTheFolderThatWasCurrentAtStart) {
+  QTemporaryDir elsewhere;
+  {
+    TFormUpdate window;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+  }
+  EXPECT_TRUE(QFile::exists(PathIn("config.ini")));
+  EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("config.ini"))));
+}
+
+TEST_F(WindowTest, AFailedSaveAtTheEndIsShownAndChangesNothing) {
+  // A folder in the file's place cannot be replaced, whatever the user's rights.
+  ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("config.ini")));
+  auto window = std::make_unique<TFormUpdate>();
+  ShownException shown;
+  AcknowledgeNextException(shown);
+  window.reset();
+  EXPECT_EQ(shown.text, QStringLiteral("Unable to write to ") +
+                            QDir::toNativeSeparators(PathIn("config.ini")) + QLatin1Char('.'));
+  EXPECT_TRUE(QFileInfo(PathIn("config.ini")).isDir());
+}
+
+}  // namespace
+}  // namespace updater
