@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Starts the real program on a private X display with a window manager, closes
+# it from its caption's close box and checks the exit code and the settings
+# file it leaves. With SCREENSHOT=<file.png> it also takes a picture.
+set -euo pipefail
+program=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/lib/xsession.sh
+source "$here/../../scripts/lib/xsession.sh"
+
+work=$(mktemp -d)
+trap 'stop_x_session; rm -rf "$work"' EXIT
+start_x_session
+cd "$work"
+"$program" &
+pid=$!
+title="This program extract info from EQDKP standings webpage for Quorvane"
+window=$(wait_for_window "$title") || { echo "the window never appeared"; exit 1; }
+sleep 0.5
+if [ -n "${SCREENSHOT:-}" ]; then import -window root "$SCREENSHOT"; fi
+wmctrl -i -c "$window"
+code=0
+wait "$pid" || code=$?
+[ "$code" -eq 0 ] || { echo "exit code $code"; exit 1; }
+
+keys=$(grep -o '^[A-Za-z]*=' config.ini | tr -d '=' | tr '\n' ' ')
+expected="Url Min Max Take Timer TimerBid AllowFloats UseWebDkps AutoUpdatedkps SecretBids "
+[ "$keys" = "$expected" ] || { echo "config.ini keys: '$keys'"; cat config.ini; exit 1; }
+head -n1 config.ini | grep -q '^\[Config\]' || { echo "no [Config] section first"; exit 1; }
+echo "window closed from its caption, exit code 0, config.ini written"
