@@ -34,13 +34,14 @@ class TFormUpdate : public QWidget {
 
   // The rows of the member list as the export reads them.
   const MemberListModel& Members() const { return *members_; }
-  // The bytes collected by the running or the last download.
-  const QByteArray& DownloadedBytes() const { return PageBuffer; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Tests and benchmarks drive the handlers directly through this class.
+  friend class TFormUpdateProbe;
+
   // Components, in the order of declaration of the form.
   TStatusBar* StatusBar1;
   QPlainTextEdit* RichEdit1;
