@@ -1,0 +1,224 @@
+#include "standings/standings_parser.h"
+
+#include "standings/locale_number.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+namespace updater {
+
+namespace {
+
+constexpr std::string_view kMarker = "href=\"viewmember.php";
+constexpr std::string_view kNameKey = "name=";
+constexpr std::string_view kClassKey = "class=";
+constexpr std::size_t kPointsLineDistance = 7;  // the points line lies seven lines below the marker line
+
+// ISO 8859-1 letters that the add-on wants as UTF-8. Not every letter is in
+// the set (Ã, Å, Æ, Õ, Ø and others stay single bytes), so it is spelled out.
+constexpr bool IsConvertedNameByte(unsigned char byte) {
+  auto in = [byte](unsigned first, unsigned last) { return byte >= first && byte <= last; };
+  return in(0xC0, 0xC2) || byte == 0xC4 || in(0xC7, 0xCF) || in(0xD1, 0xD4) || byte == 0xD6 ||
+         in(0xD9, 0xDC) || in(0xE0, 0xE4) || in(0xE6, 0xEF) || in(0xF1, 0xF6) || in(0xF8, 0xFC);
+}
+
+void AppendConvertedNameChar(std::string& out, unsigned char byte) {
+  if (IsConvertedNameByte(byte)) {
+    out += static_cast<char>(0xC3);
+    out += static_cast<char>(byte - 0x40);
+  } else {
+    out += static_cast<char>(byte);
+  }
+}
+
+// The text ends at the first zero byte.
+std::string_view PageText(std::string_view page) { return page.substr(0, page.find('\0')); }
+
+// Finds the next line feed at or after a position. Remembers the last answer
+// so that a page whose lines end in CR alone is not searched to its end once
+// per line; the walk to a points line and back to the line after the marker
+// line only ever searches a stretch again, never the rest of the page.
+class LineFeedFinder {
+ public:
+  explicit LineFeedFinder(std::string_view text) : text_(text), from_(text.size()), at_(text.size()) {}
+
+  // Position of the first LF at or after `pos`, or the text's size.
+  std::size_t Next(std::size_t pos) {
+    if (pos < from_) {
+      // No LF in [from_, at_) is known; only [pos, from_) is new.
+      const std::size_t found = Find(pos, from_);
+      if (found != from_) at_ = found;
+      from_ = pos;
+    } else if (pos > at_) {
+      at_ = Find(pos, text_.size());
+      from_ = pos;
+    }
+    return at_;
+  }
+
+ private:
+  std::size_t Find(std::size_t begin, std::size_t end) const {
+    const void* hit = std::memchr(text_.data() + begin, '\n', end - begin);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : end;
+  }
+
+  std::string_view text_;
+  std::size_t from_;  // no LF lies in [from_, at_), and at_ holds one or is the text's size
+  std::size_t at_;
+};
+
+// Walks the page's lines. A line break is CR LF, a lone LF or a lone CR (so
+// LF CR is two breaks), a break at the very end of the text starts no line.
+class LineWalker {
+ public:
+  explicit LineWalker(std::string_view text) : text_(text), lineFeeds_(text) {}
+
+  // End of the line that holds `pos`: its first break character, or the text's size.
+  std::size_t LineEnd(std::size_t pos) {
+    const std::size_t lf = lineFeeds_.Next(pos);
+    const void* cr = std::memchr(text_.data() + pos, '\r', lf - pos);
+    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data()) : lf;
+  }
+
+  // Start of the line after the one ending at `lineEnd`, if there is one.
+  std::optional<std::size_t> NextLineStart(std::size_t lineEnd) const {
+    if (lineEnd == text_.size()) return std::nullopt;
+    const bool crLf = text_[lineEnd] == '\r' && lineEnd + 1 < text_.size() && text_[lineEnd + 1] == '\n';
+    const std::size_t next = lineEnd + (crLf ? 2 : 1);
+    if (next == text_.size()) return std::nullopt;
+    return next;
+  }
+
+  // The line `distance` lines below the line ending at `lineEnd`, if there is one.
+  std::optional<std::string_view> LineBelow(std::size_t lineEnd, std::size_t distance) {
+    std::size_t end = lineEnd;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < distance; ++i) {
+      const std::optional<std::size_t> next = NextLineStart(end);
+      if (!next) return std::nullopt;
+      start = *next;
+      end = LineEnd(start);
+    }
+    return text_.substr(start, end - start);
+  }
+
+  // Start of the line that holds `pos`, given that `floor` is a line start at or before it.
+  std::size_t LineStart(std::size_t floor, std::size_t pos) const {
+    while (pos > floor && text_[pos - 1] != '\n' && text_[pos - 1] != '\r') --pos;
+    return pos;
+  }
+
+  // 0-based number of the line that starts at `lineStart`: the breaks before it.
+  std::size_t LineNumber(std::size_t lineStart) const {
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < lineStart; ++i) {
+      const bool crBeforeLf = text_[i] == '\r' && text_[i + 1] == '\n';
+      if (text_[i] == '\n' || (text_[i] == '\r' && !crBeforeLf)) ++breaks;
+    }
+    return breaks;
+  }
+
+ private:
+  std::string_view text_;
+  LineFeedFinder lineFeeds_;
+};
+
+// The bytes from `pos` up to, not including, the first `stop` byte or the end of the line.
+std::string_view ScanUpTo(std::string_view line, std::size_t pos, char stop) {
+  pos = std::min(pos, line.size());
+  return line.substr(pos, line.find(stop, pos) - pos);
+}
+
+// The transcoded member name: after the first "name=", up to a double quote.
+std::string ReadName(std::string_view markerLine) {
+  const std::size_t key = markerLine.find(kNameKey);
+  if (key == std::string_view::npos) return {};
+  std::string name;
+  for (const char byte : ScanUpTo(markerLine, key + kNameKey.size(), '"')) {
+    AppendConvertedNameChar(name, static_cast<unsigned char>(byte));
+  }
+  return name;
+}
+
+struct PointsField {
+  bool hasClass = false;
+  std::string points;
+};
+
+// The class value follows "class=" and one more character (the opening quote)
+// and runs to a double quote; the points begin two characters after it (past
+// the closing quote and '>') and run to the next '<'.
+PointsField ReadPointsField(std::string_view pointsLine, char decimalSeparator) {
+  const std::size_t key = pointsLine.find(kClassKey);
+  if (key == std::string_view::npos) return {};
+  const std::size_t classStart = key + kClassKey.size() + 1;
+  const std::string_view classText = ScanUpTo(pointsLine, classStart, '"');
+  const std::size_t pointsStart = std::min(classStart, pointsLine.size()) + classText.size() + 2;
+  PointsField field{!classText.empty(), std::string(ScanUpTo(pointsLine, pointsStart, '<'))};
+  std::replace(field.points.begin(), field.points.end(), '.', decimalSeparator);
+  return field;
+}
+
+StandingsResult& Stop(StandingsResult& result, StandingsResult::End end, std::size_t line,
+                      std::string error) {
+  result.end = end;
+  result.stopLine = line;
+  result.error = std::move(error);
+  return result;
+}
+
+}  // namespace
+
+std::string ConvertNameChar(unsigned char byte) {
+  std::string out;
+  AppendConvertedNameChar(out, byte);
+  return out;
+}
+
+StandingsResult ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats) {
+  const std::string_view text = PageText(page);
+  const std::boyer_moore_horspool_searcher findMarker(kMarker.begin(), kMarker.end());
+  LineWalker lines(text);
+  StandingsResult result;
+
+  std::size_t searchFrom = 0;  // always the start of a line
+  for (;;) {
+    const auto hit = std::search(text.begin() + searchFrom, text.end(), findMarker);
+    if (hit == text.end()) break;
+    const std::size_t markerPos = static_cast<std::size_t>(hit - text.begin());
+    const std::size_t lineStart = lines.LineStart(searchFrom, markerPos);
+    const std::size_t lineEnd = lines.LineEnd(markerPos);
+
+    const std::optional<std::string_view> pointsLine = lines.LineBelow(lineEnd, kPointsLineDistance);
+    if (!pointsLine) {
+      const std::size_t line = lines.LineNumber(lineStart);
+      return Stop(result, StandingsResult::End::MissingPointsLine, line,
+                  "List index out of bounds (" + std::to_string(line + kPointsLineDistance) + ")");
+    }
+    std::string name = ReadName(text.substr(lineStart, lineEnd - lineStart));
+    PointsField field = ReadPointsField(*pointsLine, decimalSeparator);
+    if (!name.empty() && !field.points.empty() && field.hasClass) {
+      const std::optional<double> value = TryReadLocaleNumber(field.points, decimalSeparator);
+      if (!value) {
+        return Stop(result, StandingsResult::End::BadPoints, lines.LineNumber(lineStart),
+                    EConvertError(field.points).what());
+      }
+      result.rows.push_back({std::move(name), allowFloats ? FormatGeneral(*value, decimalSeparator)
+                                                          : FormatWholeNumber(*value)});
+    }
+
+    const std::optional<std::size_t> next = lines.NextLineStart(lineEnd);
+    if (!next) break;
+    searchFrom = *next;
+  }
+  return result;
+}
+
+std::string DescribeStop(const StandingsResult& result) {
+  if (result.end == StandingsResult::End::Complete) return {};
+  return "Page read stopped at line " + std::to_string(result.stopLine + 1) + ": " + result.error;
+}
+
+}  // namespace updater

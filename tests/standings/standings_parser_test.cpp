@@ -1,0 +1,242 @@
+#include "standings/standings_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace updater {
+namespace {
+
+using End = StandingsResult::End;
+
+const std::string kFiller = "<td>filler</td>";
+
+std::string MarkerLine(const std::string& name) {
+  return "<td><a href=\"viewmember.php?name=" + name + "\">" + name + "</a></td>";
+}
+
+std::string PointsLine(const std::string& points) {
+  return "<td class=\"positive\">" + points + "</td>";
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& brk = "\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + brk;
+  return text;
+}
+
+// A marker line, the six lines in between and the points line, each ending in LF.
+std::string Member(const std::string& markerLine, const std::string& pointsLine) {
+  return JoinLines({markerLine, kFiller, kFiller, kFiller, kFiller, kFiller, kFiller, pointsLine});
+}
+
+std::string GoodMember(const std::string& name, const std::string& points) {
+  return Member(MarkerLine(name), PointsLine(points));
+}
+
+struct PageCase {
+  std::string label;
+  std::string page;
+  std::vector<MemberRow> rows;
+  End end = End::Complete;
+  std::size_t stopLine = 0;
+  std::string error = {};
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.label; }
+
+class ParseStandingsPageTest : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(ParseStandingsPageTest, FindsTheMembersOfThePage) {
+  const PageCase& c = GetParam();
+  const StandingsResult result = ParseStandings(c.page, '.', true);
+  EXPECT_EQ(result.rows, c.rows);
+  EXPECT_EQ(result.end, c.end);
+  if (c.end != End::Complete) {
+    EXPECT_EQ(result.stopLine, c.stopLine);
+    EXPECT_EQ(result.error, c.error);
+  }
+}
+
+const std::string kNoNameMarker = "<td><a href=\"viewmember.php?id=4\">Aldric</a></td>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ParseStandingsPageTest,
+    ::testing::Values(
+        PageCase{"EmptyPage", "", {}},
+        PageCase{"PageWithoutMarker", "<html>\n<h1>404 Not Found</h1>\n</html>\n", {}},
+        PageCase{"MarkerWithoutName", Member(kNoNameMarker, PointsLine("10")), {}},
+        PageCase{"MarkerWithoutNameStillNeedsItsPointsLine",
+                 kNoNameMarker + "\n" + kFiller + "\n",
+                 {},
+                 End::MissingPointsLine,
+                 0,
+                 "List index out of bounds (7)"},
+        PageCase{"EmptyName", GoodMember("", "10"), {}},
+        PageCase{"LinkParametersBecomePartOfTheName", GoodMember("Aldric&amp;x=%41", "10"),
+                 {{"Aldric&amp;x=%41", "10"}}},
+        PageCase{"FirstNameKeyInAnotherAttribute",
+                 Member("<a title=\"name=\" href=\"viewmember.php?name=Aldric\">", PointsLine("10")),
+                 {}},
+        PageCase{"NameRunsToTheLineEnd",
+                 Member("<a href=\"viewmember.php?name=Aldric", PointsLine("10")), {{"Aldric", "10"}}},
+        PageCase{"PointsLineWithoutClass", Member(MarkerLine("Aldric"), "<td>10</td>"), {}},
+        PageCase{"EmptyClass", Member(MarkerLine("Aldric"), "<td class=\"\">10</td>"), {}},
+        PageCase{"UnquotedClass", Member(MarkerLine("Aldric"), "<td class=positive>10</td>"), {}},
+        PageCase{"ClassRunsToTheLineEnd", Member(MarkerLine("Aldric"), "<td class=\"positive"), {}},
+        PageCase{"BlankBeforeTheTagEnd",
+                 GoodMember("Bea", "7") + Member(MarkerLine("Aldric"), "<td class=\"positive\" >152.50</td>"),
+                 {{"Bea", "7"}},
+                 End::BadPoints,
+                 8,
+                 "'>152.50' is not a valid floating point value"},
+        PageCase{"PointsInAFurtherTag", GoodMember("Aldric", "<b>152.50</b>"), {}},
+        PageCase{"PointsRunToTheLineEnd", Member(MarkerLine("Aldric"), "<td class=\"positive\">12.25"),
+                 {{"Aldric", "12.25"}}},
+        PageCase{"BlanksBeforeTheClosingTag", GoodMember("Aldric", "  152.50  "), {{"Aldric", "152.5"}}},
+        PageCase{"MemberListedTwice", GoodMember("Aldric", "1") + GoodMember("Aldric", "2"),
+                 {{"Aldric", "1"}, {"Aldric", "2"}}},
+        PageCase{"TwoMarkersInOneLineAreOneMember",
+                 Member(MarkerLine("Aldric") + MarkerLine("Bea"), PointsLine("3")), {{"Aldric", "3"}}},
+        PageCase{"MarkerLinesBetweenMarkerAndPointsLine",
+                 JoinLines({MarkerLine("Aldric"), MarkerLine("Bea"), kFiller, kFiller, kFiller, kFiller,
+                            kFiller, PointsLine("1"), PointsLine("2")}),
+                 {{"Aldric", "1"}, {"Bea", "2"}}},
+        PageCase{"MarkerAmongTheLastSevenLines",
+                 GoodMember("Aldric", "1") + JoinLines({MarkerLine("Bea"), kFiller, kFiller}),
+                 {{"Aldric", "1"}},
+                 End::MissingPointsLine,
+                 8,
+                 "List index out of bounds (15)"},
+        PageCase{"BreakAtTheEndAddsNoLine",
+                 JoinLines({MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller, kFiller}),
+                 {},
+                 End::MissingPointsLine,
+                 0,
+                 "List index out of bounds (7)"},
+        PageCase{"EmptyLineBeforeTheEndCounts",
+                 JoinLines({MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller, kFiller, ""}),
+                 {}},
+        PageCase{"LfCrIsTwoBreaks",
+                 MarkerLine("Aldric") + "\n\r" + JoinLines({kFiller, kFiller, kFiller, kFiller, kFiller}) +
+                     PointsLine("5"),
+                 {{"Aldric", "5"}}},
+        PageCase{"CrLfIsOneBreak",
+                 MarkerLine("Aldric") + "\r\n" + JoinLines({kFiller, kFiller, kFiller, kFiller, kFiller}) +
+                     PointsLine("5"),
+                 {},
+                 End::MissingPointsLine,
+                 0,
+                 "List index out of bounds (7)"},
+        PageCase{"CrLfPage",
+                 JoinLines({"<html>", MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller,
+                            kFiller, PointsLine("5"), MarkerLine("Bea")},
+                           "\r\n"),
+                 {{"Aldric", "5"}},
+                 End::MissingPointsLine,
+                 9,
+                 "List index out of bounds (16)"},
+        PageCase{"LoneCrPage",
+                 JoinLines({"<html>", MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller,
+                            kFiller, PointsLine("5"), MarkerLine("Bea")},
+                           "\r"),
+                 {{"Aldric", "5"}},
+                 End::MissingPointsLine,
+                 9,
+                 "List index out of bounds (16)"},
+        PageCase{"MarkerInCapitals", "<a HREF=\"viewmember.php?name=Aldric\">\n", {}},
+        PageCase{"MarkerWithSingleQuote", "<a href='viewmember.php?name=Aldric'>\n", {}},
+        PageCase{"TextEndsAtZeroByte",
+                 GoodMember("Aldric", "1") + std::string(1, '\0') + GoodMember("Bea", "2"),
+                 {{"Aldric", "1"}}},
+        PageCase{"ZeroByteCutsOffThePointsLine",
+                 MarkerLine("Aldric") + "\n" + std::string(1, '\0') + GoodMember("Bea", "2"),
+                 {},
+                 End::MissingPointsLine,
+                 0,
+                 "List index out of bounds (7)"},
+        PageCase{"StopKeepsTheRowsBeforeIt",
+                 GoodMember("Aldric", "3") + GoodMember("Bea", "2") + GoodMember("Cyr", "1,234.50") +
+                     GoodMember("Dana", "1"),
+                 {{"Aldric", "3"}, {"Bea", "2"}},
+                 End::BadPoints,
+                 16,
+                 "'1,234.50' is not a valid floating point value"}),
+    [](const ::testing::TestParamInfo<PageCase>& info) { return info.param.label; });
+
+struct PointsCase {
+  std::string points;
+  char separator;
+  bool allowFloats;
+  std::string expected;
+};
+
+void PrintTo(const PointsCase& c, std::ostream* os) {
+  *os << c.points << " with separator '" << c.separator << "'" << (c.allowFloats ? " as float" : "");
+}
+
+class PointsTextTest : public ::testing::TestWithParam<PointsCase> {};
+
+TEST_P(PointsTextTest, WritesThePointsAsTheSwitchSays) {
+  const PointsCase& c = GetParam();
+  const StandingsResult result = ParseStandings(GoodMember("Aldric", c.points), c.separator, c.allowFloats);
+  ASSERT_EQ(result.end, End::Complete) << result.error;
+  EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"Aldric", c.expected}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, PointsTextTest,
+                         ::testing::Values(PointsCase{"152.50", '.', true, "152.5"},
+                                           PointsCase{"152.50", '.', false, "152"},
+                                           PointsCase{"152.50", ',', true, "152,5"},
+                                           PointsCase{"152.50", ',', false, "152"},
+                                           PointsCase{"-3.7", '.', false, "-3"},
+                                           PointsCase{"0.0", '.', true, "0"},
+                                           PointsCase{"0.0", ',', false, "0"},
+                                           PointsCase{"1.5e3", ',', true, "1500"}));
+
+TEST(ParseStandings, ReadsTheWorkedExample) {
+  const std::string page = JoinLines({"<table>", "<td><a href=\"viewmember.php?name=Aldric\">Aldric</a></td>",
+                                      "<td>Warrior</td>", "", "anything", "<tr>", "</tr>", "<td>60</td>",
+                                      "<td class=\"positive\">152.50</td>", "</table>"});
+  EXPECT_EQ(ParseStandings(page, '.', true).rows, (std::vector<MemberRow>{{"Aldric", "152.5"}}));
+  EXPECT_EQ(ParseStandings(page, ',', true).rows, (std::vector<MemberRow>{{"Aldric", "152,5"}}));
+  EXPECT_EQ(ParseStandings(page, '.', false).rows, (std::vector<MemberRow>{{"Aldric", "152"}}));
+}
+
+TEST(ParseStandings, ReportsThePointsTextWithTheSeparatorInPlace) {
+  const StandingsResult result = ParseStandings(GoodMember("Aldric", "1,234.50"), ',', true);
+  EXPECT_EQ(result.end, End::BadPoints);
+  EXPECT_EQ(result.error, "'1,234,50' is not a valid floating point value");
+}
+
+TEST(ParseStandings, CarriesLatin1NameLettersIntoUtf8) {
+  const std::string latin1 = "\x5A\x6F\xEB\xC5";  // Zoë and Å, which stays a single byte
+  const std::string utf8 = "Zo\xC3\xAB\xC3\xA5\xC3\x80";  // Zoëå and À already in UTF-8
+  const StandingsResult result = ParseStandings(GoodMember(latin1, "1") + GoodMember(utf8, "2"), '.', false);
+  EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"\x5A\x6F\xC3\xAB\xC5", "1"}, {utf8, "2"}}));
+}
+
+TEST(ConvertNameChar, TurnsTheLatin1LettersOfTheSetIntoUtf8) {
+  // Of the bytes from C0 up, only these stay single bytes.
+  constexpr std::array<unsigned char, 16> kKept = {0xC3, 0xC5, 0xC6, 0xD0, 0xD5, 0xD7, 0xD8, 0xDD,
+                                                   0xDE, 0xDF, 0xE5, 0xF0, 0xF7, 0xFD, 0xFE, 0xFF};
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<unsigned char>(value);
+    const bool converted = byte >= 0xC0 && std::find(kKept.begin(), kKept.end(), byte) == kKept.end();
+    const std::string expected = converted ? std::string{'\xC3', static_cast<char>(byte - 0x40)}
+                                           : std::string(1, static_cast<char>(byte));
+    EXPECT_EQ(ConvertNameChar(byte), expected) << "byte " << value;
+  }
+}
+
+TEST(DescribeStop, NamesTheLineCountedFromOne) {
+  const StandingsResult stopped = ParseStandings(GoodMember("Aldric", "1") + MarkerLine("Bea"), '.', false);
+  EXPECT_EQ(DescribeStop(stopped), "Page read stopped at line 9: List index out of bounds (15)");
+  EXPECT_EQ(DescribeStop(ParseStandings(GoodMember("Aldric", "1"), '.', false)), "");
+}
+
+}  // namespace
+}  // namespace updater
