@@ -1,0 +1,139 @@
+#include "export/lua_export.h"
+
+#include <QSaveFile>
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "standings/locale_number.h"
+
+namespace updater {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+using NumericEntry = std::pair<std::string_view, const std::string*>;
+using SwitchEntry = std::pair<std::string_view, bool>;
+
+// The five number fields with their keys, in the order they are checked and written.
+std::array<NumericEntry, 5> NumericEntries(const BidSettings& settings) {
+  return {{{"quorvane_min_bid", &settings.minBid},
+           {"quorvane_max_bid", &settings.maxBid},
+           {"takedkps", &settings.take},
+           {"timer", &settings.timer},
+           {"timerbid", &settings.timerBid}}};
+}
+
+std::array<SwitchEntry, 3> SwitchEntries(const BidSettings& settings) {
+  return {{{"use_web_dkp", settings.useWebDkp},
+           {"autoupdate", settings.autoUpdate},
+           {"secretbids", settings.secretBids}}};
+}
+
+void AppendLine(std::string& out, std::string_view text) {
+  out += text;
+  out += kLineEnd;
+}
+
+// TAB ["key"] = value,   (key and value already in their Lua form)
+void AppendEntry(std::string& out, std::string_view key, std::string_view value) {
+  out += "\t[\"";
+  out += key;
+  out += "\"] = ";
+  out += value;
+  out += ',';
+  out += kLineEnd;
+}
+
+// Fixed text plus, per row, the entry's punctuation and its two texts; names
+// with backslashes may grow the string once more, which stays linear.
+std::size_t EstimatedSize(const std::vector<MemberRow>& rows) {
+  constexpr std::size_t kFixedText = 400;
+  constexpr std::size_t kEntryPunctuation = 11;
+  std::size_t size = kFixedText;
+  for (const MemberRow& row : rows) {
+    size += row.name.size() + row.points.size() + kEntryPunctuation;
+  }
+  return size;
+}
+
+void AppendUsersTable(std::string& out, const std::vector<MemberRow>& rows, char decimalSeparator) {
+  AppendLine(out, "QuorvaneUsers = {");
+  for (const MemberRow& row : rows) {
+    AppendEntry(out, LuaNameLiteral(row.name), LuaNumeral(row.points, decimalSeparator));
+  }
+  AppendLine(out, "}");
+}
+
+void AppendConfigTable(std::string& out, const BidSettings& settings, char decimalSeparator) {
+  AppendLine(out, "QuorvaneConfig = {");
+  for (const auto& [key, text] : NumericEntries(settings)) {
+    AppendEntry(out, key, LuaNumeral(*text, decimalSeparator));
+  }
+  for (const auto& [key, ticked] : SwitchEntries(settings)) {
+    AppendEntry(out, key, ticked ? "1" : "0");
+  }
+  AppendLine(out, "}");
+}
+
+[[noreturn]] void ThrowFileError(std::string_view what, const QString& path) {
+  throw EFCreateError(std::string(what) + ' ' + path.toStdString());
+}
+
+}  // namespace
+
+bool NumericFieldsValid(const BidSettings& settings, char decimalSeparator) {
+  const auto entries = NumericEntries(settings);
+  return std::all_of(entries.begin(), entries.end(), [decimalSeparator](const NumericEntry& entry) {
+    return TryReadLocaleNumber(*entry.second, decimalSeparator).has_value();
+  });
+}
+
+std::string LuaNumeral(std::string_view typed, char decimalSeparator) {
+  std::string numeral(typed);
+  // Lua has no unary plus; the sign may follow leading blanks.
+  const std::size_t signPos = numeral.find_first_not_of(' ');
+  if (signPos != std::string::npos && numeral[signPos] == '+') {
+    numeral.erase(signPos, 1);
+  }
+  std::replace(numeral.begin(), numeral.end(), decimalSeparator, '.');
+  return numeral;
+}
+
+std::string LuaNameLiteral(std::string_view name) {
+  std::string literal;
+  literal.reserve(name.size());
+  for (const char byte : name) {
+    if (byte == '\\') {
+      literal += '\\';
+    }
+    literal += byte;
+  }
+  return literal;
+}
+
+std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings& settings,
+                           char decimalSeparator) {
+  std::string out;
+  out.reserve(EstimatedSize(rows));
+  AppendUsersTable(out, rows, decimalSeparator);
+  AppendLine(out, "");
+  AppendConfigTable(out, settings, decimalSeparator);
+  return out;
+}
+
+void SaveFileReplacing(const QString& path, std::string_view bytes) {
+  // QSaveFile refuses a directory or a read-only file in the target's place
+  // before it creates its temporary file, and drops that file unless committed.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    ThrowFileError("Cannot create file", path);
+  }
+  const auto size = static_cast<qint64>(bytes.size());
+  if (file.write(bytes.data(), size) != size || !file.commit()) {
+    ThrowFileError("Cannot write file", path);
+  }
+}
+
+}  // namespace updater
