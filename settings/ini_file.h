@@ -42,6 +42,11 @@ class IniText {
 // Reads a whole file's bytes; a missing or unreadable file reads as empty.
 std::string ReadFileBytes(const QString& path);
 
+// Reads a file that is about to be rewritten: a missing file reads as empty, but
+// one that exists and cannot be read throws EIniFileException("Unable to write
+// to <path>"), so that a rewrite never drops content it could not see.
+std::string ReadFileBytesForRewrite(const QString& path);
+
 // Replaces the file in one step (temporary file beside it, then rename), with
 // owner-only access; an existing file's mode is never widened. Throws
 // EIniFileException("Unable to write to <path>") and leaves the file as it was.

@@ -1,0 +1,329 @@
+#include "settings/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdint>
+#include <optional>
+
+// Format rules beyond those in the header:
+// - A line ends at LF, CR LF or a lone CR; the last line may have no line break.
+// - A section line is one whose first non-blank byte is "["; its name runs to the
+//   first "]" (or the line's end), blanks around it dropped; text after "]" is
+//   ignored. Lines before the first section line belong to no section.
+// - A comment line is one whose first non-blank byte is ";". It is never a key,
+//   even when it holds "=", and a write leaves it as it is.
+// - A key line is any other line with an "="; the name is the text before the
+//   first "=". Lines without "=" are ignored.
+// - Where a section or a key occurs twice, the first one is read and written.
+// - New lines take the file's first line break (CR LF, LF or CR); a file with no
+//   line break yet gets CR LF. Every added line ends with a line break.
+// - A written value stops before its first CR or LF, so a value can never add
+//   lines of its own to the file.
+
+namespace updater {
+namespace {
+
+constexpr std::size_t kMaxValueLength = 2047;
+constexpr std::string_view kLineBreakChars = "\r\n";
+constexpr std::string_view kDefaultLineBreak = "\r\n";
+
+struct Line {
+  std::size_t begin = 0;
+  std::size_t contentEnd = 0;  // where the line break starts, or the text's end
+  std::size_t end = 0;         // just after the line break
+};
+
+struct SectionSpan {
+  Line header;
+  std::size_t bodyEnd = 0;  // start of the next section line, or the text's end
+};
+
+struct KeyEntry {
+  std::string_view name;
+  std::string_view value;
+};
+
+Line LineAt(std::string_view text, std::size_t begin) {
+  const std::size_t breakAt = text.find_first_of(kLineBreakChars, begin);
+  if (breakAt == std::string_view::npos) return {begin, text.size(), text.size()};
+  std::size_t end = breakAt + 1;
+  if (text[breakAt] == '\r' && end < text.size() && text[end] == '\n') ++end;
+  return {begin, breakAt, end};
+}
+
+std::string_view ContentOf(std::string_view text, const Line& line) {
+  return text.substr(line.begin, line.contentEnd - line.begin);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char FoldAsciiCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool NamesMatch(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i])) return false;
+  }
+  return true;
+}
+
+char FirstNonBlank(std::string_view content) {
+  const std::string_view trimmed = TrimBlanks(content);
+  return trimmed.empty() ? '\0' : trimmed.front();
+}
+
+std::optional<std::string_view> SectionNameOf(std::string_view content) {
+  if (FirstNonBlank(content) != '[') return std::nullopt;
+  std::string_view name = content.substr(content.find('[') + 1);
+  name = name.substr(0, name.find(']'));
+  return TrimBlanks(name);
+}
+
+std::optional<KeyEntry> KeyEntryOf(std::string_view content) {
+  const char first = FirstNonBlank(content);
+  if (first == '[' || first == ';') return std::nullopt;
+  const std::size_t equals = content.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return KeyEntry{TrimBlanks(content.substr(0, equals)), content.substr(equals + 1)};
+}
+
+std::optional<SectionSpan> FindSection(std::string_view text, std::string_view name) {
+  std::optional<SectionSpan> found;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Line line = LineAt(text, pos);
+    if (const auto sectionName = SectionNameOf(ContentOf(text, line))) {
+      if (found) {
+        found->bodyEnd = line.begin;
+        return found;
+      }
+      if (NamesMatch(*sectionName, name)) found = SectionSpan{line, text.size()};
+    }
+    pos = line.end;
+  }
+  return found;
+}
+
+std::optional<Line> FindKeyLine(std::string_view text, const SectionSpan& section,
+                                std::string_view key) {
+  for (std::size_t pos = section.header.end; pos < section.bodyEnd;) {
+    const Line line = LineAt(text, pos);
+    const auto entry = KeyEntryOf(ContentOf(text, line));
+    if (entry && NamesMatch(entry->name, key)) return line;
+    pos = line.end;
+  }
+  return std::nullopt;
+}
+
+// The section's last key line, or its header when it has none: where a new key goes.
+Line LastKeyLine(std::string_view text, const SectionSpan& section) {
+  Line last = section.header;
+  for (std::size_t pos = section.header.end; pos < section.bodyEnd;) {
+    const Line line = LineAt(text, pos);
+    if (KeyEntryOf(ContentOf(text, line))) last = line;
+    pos = line.end;
+  }
+  return last;
+}
+
+// Drops one pair of matching single or double quotes around the value.
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+std::string_view LineBreakOf(std::string_view text) {
+  const Line first = LineAt(text, 0);
+  if (first.contentEnd == first.end) return kDefaultLineBreak;
+  return text.substr(first.contentEnd, first.end - first.contentEnd);
+}
+
+bool EndsWithLineBreak(std::string_view text) {
+  return !text.empty() && kLineBreakChars.find(text.back()) != std::string_view::npos;
+}
+
+std::string KeyLineText(std::string_view key, std::string_view value) {
+  const std::string_view singleLine = value.substr(0, value.find_first_of(kLineBreakChars));
+  std::string line;
+  line.reserve(key.size() + 1 + singleLine.size());
+  line.append(key).append("=").append(singleLine);
+  return line;
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  return FoldAsciiCase(c) - 'a' + 10;
+}
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits after a "$", "x" or "0x" prefix (x in either case), or nothing
+// when the text has no such prefix.
+std::optional<std::string_view> HexDigitsOf(std::string_view text) {
+  for (const std::string_view prefix : {"0x", "0X", "$", "x", "X"}) {
+    if (text.starts_with(prefix)) return text.substr(prefix.size());
+  }
+  return std::nullopt;
+}
+
+// Up to eight hex digits, taken as a 32-bit pattern.
+std::optional<std::uint32_t> ParseHex32(std::string_view digits) {
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    if (!IsHexDigit(c)) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(HexDigitValue(c));
+  }
+  return value;
+}
+
+// An optional sign and decimal digits within the signed 32-bit range.
+std::optional<std::int32_t> ParseDecimal32(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  const std::int64_t limit = negative ? std::int64_t{INT32_MAX} + 1 : INT32_MAX;
+  std::int64_t magnitude = 0;
+  for (const char c : text) {
+    if (!IsDecimalDigit(c)) return std::nullopt;
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > limit) return std::nullopt;
+  }
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::optional<bool> ParseSwitch(std::string_view text) {
+  if (const auto hexDigits = HexDigitsOf(text)) {
+    const auto pattern = ParseHex32(*hexDigits);
+    return pattern ? std::optional<bool>(*pattern != 0) : std::nullopt;
+  }
+  const auto number = ParseDecimal32(text);
+  return number ? std::optional<bool>(*number != 0) : std::nullopt;
+}
+
+QString FullPathOf(const QString& path) {
+  return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+[[noreturn]] void ThrowUnableToWrite(const QString& path) {
+  throw EIniFileException("Unable to write to " + QFile::encodeName(FullPathOf(path)).toStdString());
+}
+
+// Follows symbolic links to the file that a write should replace; a link that
+// still points at a link after many steps is a loop and gives nothing.
+std::optional<QString> ResolveLinks(const QString& path) {
+  constexpr int kMaxLinkDepth = 64;
+  QFileInfo info(path);
+  for (int depth = 0; depth < kMaxLinkDepth && info.isSymLink(); ++depth) {
+    info.setFile(info.symLinkTarget());
+  }
+  if (info.isSymLink()) return std::nullopt;
+  return info.filePath();
+}
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A new file is owner-only; an existing one keeps at most its owner's read and write.
+QFileDevice::Permissions PermissionsForReplacement(const QFileInfo& target) {
+  if (!target.exists()) return kOwnerOnly;
+  return target.permissions() & kOwnerOnly;
+}
+
+// QSaveFile would replace a read-only file in a writable folder, so an
+// existing target is checked before anything is written.
+bool CanReplace(const QFileInfo& target) {
+  return !target.exists() || (target.isFile() && target.isWritable());
+}
+
+bool WriteAndCommit(QSaveFile& file, std::string_view bytes, QFileDevice::Permissions permissions) {
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const auto size = static_cast<qint64>(bytes.size());
+  if (!file.setPermissions(permissions) || file.write(bytes.data(), size) != size) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+std::string ReadAll(QFile& file) {
+  const QByteArray data = file.readAll();
+  return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+}  // namespace
+
+std::string IniText::ReadString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
+  const auto span = FindSection(bytes_, section);
+  if (!span) return std::string(fallback);
+  const auto line = FindKeyLine(bytes_, *span, key);
+  if (!line) return std::string(fallback);
+  const std::string_view value = Unquote(TrimBlanks(KeyEntryOf(ContentOf(bytes_, *line))->value));
+  return std::string(value.substr(0, kMaxValueLength));
+}
+
+bool IniText::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
+  return ParseSwitch(ReadString(section, key, "")).value_or(fallback);
+}
+
+void IniText::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string lineBreak(LineBreakOf(bytes_));
+  const std::string keyLine = KeyLineText(key, value);
+  const auto span = FindSection(bytes_, section);
+  if (!span) {
+    if (!bytes_.empty() && !EndsWithLineBreak(bytes_)) bytes_ += lineBreak;
+    bytes_.append("[").append(section).append("]").append(lineBreak);
+    bytes_.append(keyLine).append(lineBreak);
+    return;
+  }
+  if (const auto line = FindKeyLine(bytes_, *span, key)) {
+    bytes_.replace(line->begin, line->contentEnd - line->begin, keyLine);
+    return;
+  }
+  const Line anchor = LastKeyLine(bytes_, *span);
+  const bool anchorHasBreak = anchor.end != anchor.contentEnd;
+  bytes_.insert(anchor.end, anchorHasBreak ? keyLine + lineBreak : lineBreak + keyLine + lineBreak);
+}
+
+void IniText::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+std::string ReadFileBytes(const QString& path) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+  return ReadAll(file);
+}
+
+std::string ReadFileBytesForRewrite(const QString& path) {
+  if (!QFileInfo::exists(path)) return {};
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) ThrowUnableToWrite(path);
+  return ReadAll(file);
+}
+
+void ReplaceFileAtomically(const QString& path, std::string_view bytes) {
+  const auto targetPath = ResolveLinks(path);
+  if (!targetPath) ThrowUnableToWrite(path);
+  const QFileInfo target(*targetPath);
+  if (!CanReplace(target)) ThrowUnableToWrite(path);
+  QSaveFile file(*targetPath);
+  if (!WriteAndCommit(file, bytes, PermissionsForReplacement(target))) ThrowUnableToWrite(path);
+}
+
+}  // namespace updater

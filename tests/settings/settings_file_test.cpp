@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+
+#include "settings/ini_file.h"
+#include "settings/window_settings.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace updater {
+namespace {
+
+WindowSettings DefaultSettings() {
+  WindowSettings s;
+  s.url = kDefaultUrl;
+  s.minBid = "0";
+  s.maxBid = "9999";
+  s.take = "0";
+  s.timer = "0";
+  s.timerBid = "0";
+  s.allowFloats = false;
+  s.useWebDkps = true;
+  s.autoUpdateDkps = true;
+  s.secretBids = false;
+  return s;
+}
+
+// Every field differs from its default.
+WindowSettings ChangedSettings() {
+  WindowSettings s;
+  s.url = "http://host.invalid/a?b=c&d=e";
+  s.minBid = "5";
+  s.maxBid = "120";
+  s.take = "10";
+  s.timer = "30";
+  s.timerBid = "15";
+  s.allowFloats = true;
+  s.useWebDkps = false;
+  s.autoUpdateDkps = false;
+  s.secretBids = true;
+  return s;
+}
+
+class SettingsFileTest : public testing::Test {
+ protected:
+  QString IniPath() const { return dir_.filePath("config.ini"); }
+
+  void WriteBytes(const std::string& bytes) const {
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+  }
+
+  std::string Bytes() const { return ReadFileBytes(IniPath()); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(SettingsFileTest, MissingFileGivesDefaults) {
+  EXPECT_EQ(LoadSettings(IniPath()), DefaultSettings());
+}
+
+TEST_F(SettingsFileTest, FileWithoutConfigSectionGivesDefaults) {
+  WriteBytes("[Other]\r\nUrl=x\r\n");
+  EXPECT_EQ(LoadSettings(IniPath()), DefaultSettings());
+}
+
+TEST_F(SettingsFileTest, DirectoryInPlaceOfFileGivesDefaults) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("config.ini"));
+  EXPECT_EQ(LoadSettings(IniPath()), DefaultSettings());
+}
+
+TEST_F(SettingsFileTest, FirstSaveWritesSectionAndKeysInOrder) {
+  SaveSettings(IniPath(), ChangedSettings());
+  EXPECT_EQ(Bytes(),
+            "[Config]\r\n"
+            "Url=http://host.invalid/a?b=c&d=e\r\n"
+            "Min=5\r\n"
+            "Max=120\r\n"
+            "Take=10\r\n"
+            "Timer=30\r\n"
+            "TimerBid=15\r\n"
+            "AllowFloats=1\r\n"
+            "UseWebDkps=0\r\n"
+            "AutoUpdatedkps=0\r\n"
+            "SecretBids=1\r\n");
+}
+
+TEST_F(SettingsFileTest, NamesInAnyCaseAreRead) {
+  WriteBytes(
+      "[config]\r\n"
+      "url=http://a\r\n"
+      "MIN=3\r\n"
+      "mAx=4\r\n"
+      "take=5\r\n"
+      "TIMER=6\r\n"
+      "timerbid=7\r\n"
+      "allowfloats=1\r\n"
+      "USEWEBDKPS=0\r\n"
+      "AUTOUPDATEDKPS=0\r\n"
+      "secretbids=1\r\n");
+  const WindowSettings expected{"http://a", "3", "4", "5", "6", "7", true, false, false, true};
+  EXPECT_EQ(LoadSettings(IniPath()), expected);
+}
+
+struct RoundTripCase {
+  const char* name;
+  WindowSettings settings;
+};
+
+class RoundTripTest : public SettingsFileTest,
+                      public testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTripTest, SaveThenLoadGivesTheSameSettings) {
+  SaveSettings(IniPath(), GetParam().settings);
+  EXPECT_EQ(LoadSettings(IniPath()), GetParam().settings);
+}
+
+// Saving over an earlier save must replace every key rather than add to it.
+TEST_P(RoundTripTest, SaveOverOtherSettingsGivesTheNewOnes) {
+  SaveSettings(IniPath(), DefaultSettings());
+  SaveSettings(IniPath(), ChangedSettings());
+  SaveSettings(IniPath(), GetParam().settings);
+  EXPECT_EQ(LoadSettings(IniPath()), GetParam().settings);
+}
+
+WindowSettings WithEmptyUrl() {
+  WindowSettings s = DefaultSettings();
+  s.url = "";
+  return s;
+}
+
+WindowSettings OnlyAutoUpdateCleared() {
+  WindowSettings s = DefaultSettings();
+  s.autoUpdateDkps = false;
+  return s;
+}
+
+WindowSettings WithEightBitText() {
+  WindowSettings s = ChangedSettings();
+  s.url = "http://h\xe9te.invalid/\x80\xff";
+  s.minBid = "1,5";
+  s.take = "=";
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RoundTripTest,
+                         testing::Values(RoundTripCase{"Defaults", DefaultSettings()},
+                                         RoundTripCase{"AllChanged", ChangedSettings()},
+                                         RoundTripCase{"EmptyUrl", WithEmptyUrl()},
+                                         RoundTripCase{"OnlyAutoUpdateCleared",
+                                                       OnlyAutoUpdateCleared()},
+                                         RoundTripCase{"EightBitText", WithEightBitText()}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SettingsFileTest, SaveKeepsForeignContentByteForByte) {
+  WriteBytes(
+      "; settings\r\n"
+      "[Window]\n"
+      "Url=elsewhere\r\n"
+      "\r\n"
+      "[CONFIG]\r\n"
+      "  url = \"old\" \n"
+      "Unknown=keep me\r\n"
+      "no equals sign here\n"
+      ";AllowFloats=1\r\n"
+      "autoupdatedkps=yes\r\n"
+      "\r\n"
+      "[Tail]\r"
+      "x=1");
+  SaveSettings(IniPath(), ChangedSettings());
+  EXPECT_EQ(Bytes(),
+            "; settings\r\n"
+            "[Window]\n"
+            "Url=elsewhere\r\n"
+            "\r\n"
+            "[CONFIG]\r\n"
+            "Url=http://host.invalid/a?b=c&d=e\n"
+            "Unknown=keep me\r\n"
+            "no equals sign here\n"
+            ";AllowFloats=1\r\n"
+            "AutoUpdatedkps=0\r\n"
+            "Min=5\r\n"
+            "Max=120\r\n"
+            "Take=10\r\n"
+            "Timer=30\r\n"
+            "TimerBid=15\r\n"
+            "AllowFloats=1\r\n"
+            "UseWebDkps=0\r\n"
+            "SecretBids=1\r\n"
+            "\r\n"
+            "[Tail]\r"
+            "x=1");
+}
+
+TEST_F(SettingsFileTest, JunkFileReadsWhatItCanAndSaveKeepsTheRest) {
+  const std::string junk = std::string("\0\xff\x01\r", 4) + std::string(10 * 1024 * 1024, 'j') +
+                           "\r[config]\rTake=77\r\x80\x81";
+  WriteBytes(junk);
+  WindowSettings expected = DefaultSettings();
+  expected.take = "77";
+  EXPECT_EQ(LoadSettings(IniPath()), expected);
+
+  SaveSettings(IniPath(), ChangedSettings());
+  const std::string saved = Bytes();
+  const std::size_t take = junk.find("Take=77");
+  EXPECT_EQ(saved.substr(0, take), junk.substr(0, take));
+  EXPECT_EQ(saved.substr(take, 8), "Take=10\r");
+  EXPECT_EQ(LoadSettings(IniPath()), ChangedSettings());
+}
+
+// Runs a save that must fail and checks the message and that nothing changed.
+class FailingSaveTest : public SettingsFileTest {
+ protected:
+  void ExpectSaveFails(const QString& path) {
+    try {
+      SaveSettings(path, ChangedSettings());
+      FAIL() << "the save did not throw";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Unable to write to " + QDir::toNativeSeparators(path).toStdString());
+    }
+  }
+
+  QStringList Entries() const {
+    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+};
+
+TEST_F(FailingSaveTest, DirectoryInPlaceOfFileIsLeftAlone) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath("config.ini/inner"));
+  ExpectSaveFails(IniPath());
+  EXPECT_TRUE(QFileInfo(IniPath()).isDir());
+  EXPECT_EQ(QDir(IniPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{"inner"});
+  EXPECT_EQ(Entries(), QStringList{"config.ini"});
+}
+
+TEST_F(FailingSaveTest, MissingFolderIsNotCreated) {
+  ExpectSaveFails(dir_.filePath("missing/config.ini"));
+  EXPECT_TRUE(Entries().isEmpty());
+}
+
+#ifdef Q_OS_UNIX
+mode_t ModeOf(const QString& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(QFile::encodeName(path).constData(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+void SetMode(const QString& path, mode_t mode) {
+  ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+TEST_F(FailingSaveTest, ReadOnlyFileIsLeftAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  WriteBytes("[Config]\nUrl=old\n");
+  SetMode(IniPath(), 0400);
+  ExpectSaveFails(IniPath());
+  EXPECT_EQ(Bytes(), "[Config]\nUrl=old\n");
+}
+
+TEST_F(FailingSaveTest, FifoInPlaceOfFileIsLeftAlone) {
+  ASSERT_EQ(mkfifo(QFile::encodeName(IniPath()).constData(), 0600), 0);
+  ExpectSaveFails(IniPath());
+  EXPECT_TRUE(QFileInfo(IniPath()).exists());
+  EXPECT_FALSE(QFileInfo(IniPath()).isFile());
+}
+
+TEST_F(SettingsFileTest, NewFileIsOwnerOnly) {
+  const mode_t oldMask = umask(0);
+  SaveSettings(IniPath(), DefaultSettings());
+  umask(oldMask);
+  EXPECT_EQ(ModeOf(IniPath()), 0600u);
+}
+
+struct ModeCase {
+  mode_t before;
+  mode_t after;
+};
+
+class ExistingModeTest : public SettingsFileTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ExistingModeTest, SaveDropsGroupAndOtherAccessAndNeverWidens) {
+  WriteBytes("[Config]\nUrl=old\n");
+  SetMode(IniPath(), GetParam().before);
+  SaveSettings(IniPath(), ChangedSettings());
+  EXPECT_EQ(ModeOf(IniPath()), GetParam().after);
+  EXPECT_EQ(LoadSettings(IniPath()).url, ChangedSettings().url);
+}
+
+// Root writes whatever the bits say, so the narrower modes are testable here.
+INSTANTIATE_TEST_SUITE_P(Modes, ExistingModeTest,
+                         testing::Values(ModeCase{0644, 0600}, ModeCase{0666, 0600},
+                                         ModeCase{0755, 0600}, ModeCase{0600, 0600},
+                                         ModeCase{0640, 0600}, ModeCase{0400, 0400},
+                                         ModeCase{0200, 0200}),
+                         [](const auto& info) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "Mode0%o", unsigned(info.param.before));
+                           return std::string(name);
+                         });
+
+TEST_F(SettingsFileTest, SymlinkedFileIsWrittenThroughToItsTarget) {
+  QTemporaryDir elsewhere;
+  const QString target = elsewhere.filePath("real.ini");
+  QFile(target).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::link(target, IniPath()));
+
+  SaveSettings(IniPath(), ChangedSettings());
+  EXPECT_TRUE(QFileInfo(IniPath()).isSymLink());
+  EXPECT_EQ(QFileInfo(IniPath()).symLinkTarget(), target);
+  EXPECT_EQ(LoadSettings(target), ChangedSettings());
+}
+
+TEST_F(FailingSaveTest, SymlinkLoopIsLeftAlone) {
+  const QString other = dir_.filePath("other.ini");
+  ASSERT_TRUE(QFile::link(other, IniPath()));
+  ASSERT_TRUE(QFile::link(IniPath(), other));
+  ExpectSaveFails(IniPath());
+  EXPECT_TRUE(QFileInfo(IniPath()).isSymLink());
+  EXPECT_TRUE(QFileInfo(other).isSymLink());
+}
+#endif
+
+struct ConfigDirCase {
+  const char* name;
+  const char* currentDir;
+  const char* expected;
+};
+
+class ConfigDirTest : public testing::TestWithParam<ConfigDirCase> {};
+
+TEST_P(ConfigDirTest, EndsInExactlyOneSeparator) {
+  EXPECT_EQ(ConfigDirFrom(QString::fromUtf8(GetParam().currentDir)),
+            QDir::toNativeSeparators(QString::fromUtf8(GetParam().expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dirs, ConfigDirTest,
+                         testing::Values(ConfigDirCase{"Root", "/", "/"},
+                                         ConfigDirCase{"NoSeparator", "/home/u", "/home/u/"},
+                                         ConfigDirCase{"EndsInSlash", "/tmp/", "/tmp/"},
+                                         ConfigDirCase{"EndsInBackslash", "C:\\", "C:\\"}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace updater
