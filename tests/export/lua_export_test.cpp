@@ -139,9 +139,10 @@ TEST_P(FieldText, CheckedAndWrittenAsLuaNumeral) {
     return;
   }
   const std::string file = BuildLuaExport({}, settings, c.separator);
+  const LuaNumberTable config = RunExportChunk(file).config;
   for (const char* key : {"quorvane_min_bid", "quorvane_max_bid", "takedkps", "timer", "timerbid"}) {
     EXPECT_NE(file.find(EntryLine(key, *c.written)), std::string::npos) << key;
-    EXPECT_EQ(RunExportChunk(file).config.at(key), c.value) << key;
+    EXPECT_EQ(config.at(key), c.value) << key;
   }
 }
 
