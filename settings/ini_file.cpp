@@ -20,6 +20,8 @@
 // - Where a section or a key occurs twice, the first one is read and written.
 // - New lines take the file's first line break (CR LF, LF or CR); a file with no
 //   line break yet gets CR LF. Every added line ends with a line break.
+// - Names asked for are matched with their blanks dropped, as names in the file
+//   are. They must not hold "=", "]" or line breaks.
 // - A written value stops before its first CR or LF, so a value can never add
 //   lines of its own to the file.
 
@@ -105,7 +107,7 @@ std::optional<SectionSpan> FindSection(std::string_view text, std::string_view n
         found->bodyEnd = line.begin;
         return found;
       }
-      if (NamesMatch(*sectionName, name)) found = SectionSpan{line, text.size()};
+      if (NamesMatch(*sectionName, TrimBlanks(name))) found = SectionSpan{line, text.size()};
     }
     pos = line.end;
   }
@@ -117,7 +119,7 @@ std::optional<Line> FindKeyLine(std::string_view text, const SectionSpan& sectio
   for (std::size_t pos = section.header.end; pos < section.bodyEnd;) {
     const Line line = LineAt(text, pos);
     const auto entry = KeyEntryOf(ContentOf(text, line));
-    if (entry && NamesMatch(entry->name, key)) return line;
+    if (entry && NamesMatch(entry->name, TrimBlanks(key))) return line;
     pos = line.end;
   }
   return std::nullopt;
@@ -244,8 +246,9 @@ QFileDevice::Permissions PermissionsForReplacement(const QFileInfo& target) {
   return target.permissions() & kOwnerOnly;
 }
 
-// QSaveFile would replace a read-only file in a writable folder, so an
-// existing target is checked before anything is written.
+// An existing target must be a regular file that the user may write. Checked
+// here, before anything is written, rather than left to QSaveFile, whose own
+// checks differ between Qt versions.
 bool CanReplace(const QFileInfo& target) {
   return !target.exists() || (target.isFile() && target.isWritable());
 }

@@ -37,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "AutoUpdateDkps", "1"},
         ReadCase{"BlanksAroundSectionName", "[ \tConfig ]\nUrl=a\n", "Config", "Url", "a"},
         ReadCase{"BlanksAroundKeyName", "[Config]\n \tUrl \t=a\n", "Config", "Url", "a"},
+        ReadCase{"BlanksAroundRequestedNames", "[Config]\nUrl=a\n", " Config\t", " Url ", "a"},
         ReadCase{"NonAsciiBytesAreNotFolded", "[Config]\n\xc4=a\n", "Config", "\xe4", kFallback},
         ReadCase{"MissingSection", "[Other]\nUrl=a\n", "Config", "Url", kFallback},
         ReadCase{"MissingKey", "[Config]\nMin=1\n", "Config", "Url", kFallback},

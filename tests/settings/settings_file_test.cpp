@@ -270,6 +270,17 @@ TEST_F(FailingSaveTest, ReadOnlyFileIsLeftAlone) {
   EXPECT_EQ(Bytes(), "[Config]\nUrl=old\n");
 }
 
+// A file that can be written but not read must not be replaced by a file that
+// holds only the ten keys.
+TEST_F(FailingSaveTest, UnreadableFileKeepsItsContent) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  WriteBytes("[Other]\nkeep=1\n");
+  SetMode(IniPath(), 0200);
+  ExpectSaveFails(IniPath());
+  SetMode(IniPath(), 0600);
+  EXPECT_EQ(Bytes(), "[Other]\nkeep=1\n");
+}
+
 TEST_F(FailingSaveTest, FifoInPlaceOfFileIsLeftAlone) {
   ASSERT_EQ(mkfifo(QFile::encodeName(IniPath()).constData(), 0600), 0);
   ExpectSaveFails(IniPath());
@@ -292,6 +303,8 @@ struct ModeCase {
 class ExistingModeTest : public SettingsFileTest, public testing::WithParamInterface<ModeCase> {};
 
 TEST_P(ExistingModeTest, SaveDropsGroupAndOtherAccessAndNeverWidens) {
+  const bool ownerCanReadAndWrite = (GetParam().before & 0600) == 0600;
+  if (!ownerCanReadAndWrite && geteuid() != 0) GTEST_SKIP() << "only root can save over this mode";
   WriteBytes("[Config]\nUrl=old\n");
   SetMode(IniPath(), GetParam().before);
   SaveSettings(IniPath(), ChangedSettings());
@@ -299,7 +312,7 @@ TEST_P(ExistingModeTest, SaveDropsGroupAndOtherAccessAndNeverWidens) {
   EXPECT_EQ(LoadSettings(IniPath()).url, ChangedSettings().url);
 }
 
-// Root writes whatever the bits say, so the narrower modes are testable here.
+// Root writes whatever the bits say, so it alone can save over the narrower modes.
 INSTANTIATE_TEST_SUITE_P(Modes, ExistingModeTest,
                          testing::Values(ModeCase{0644, 0600}, ModeCase{0666, 0600},
                                          ModeCase{0755, 0600}, ModeCase{0600, 0600},
