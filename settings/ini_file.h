@@ -48,7 +48,8 @@ std::string ReadFileBytes(const QString& path);
 std::string ReadFileBytesForRewrite(const QString& path);
 
 // Replaces the file in one step (temporary file beside it, then rename), with
-// owner-only access; an existing file's mode is never widened. Throws
+// owner-only access; an existing file's mode is never widened. A symbolic link
+// is followed: its target is replaced and the link stays. Throws
 // EIniFileException("Unable to write to <path>") and leaves the file as it was.
 void ReplaceFileAtomically(const QString& path, std::string_view bytes);
 
