@@ -3,9 +3,14 @@
 #include "standings/locale_number.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
-#include <functional>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace updater {
 
@@ -18,14 +23,20 @@ constexpr std::size_t kPointsLineDistance = 7;  // the points line lies seven li
 
 // ISO 8859-1 letters that the add-on wants as UTF-8. Not every letter is in
 // the set (Ã, Å, Æ, Õ, Ø and others stay single bytes), so it is spelled out.
-constexpr bool IsConvertedNameByte(unsigned char byte) {
+constexpr bool IsConvertedNameByte(unsigned byte) {
   auto in = [byte](unsigned first, unsigned last) { return byte >= first && byte <= last; };
   return in(0xC0, 0xC2) || byte == 0xC4 || in(0xC7, 0xCF) || in(0xD1, 0xD4) || byte == 0xD6 ||
          in(0xD9, 0xDC) || in(0xE0, 0xE4) || in(0xE6, 0xEF) || in(0xF1, 0xF6) || in(0xF8, 0xFC);
 }
 
+constexpr std::array<bool, 256> kConvertedNameBytes = [] {
+  std::array<bool, 256> table{};
+  for (unsigned byte = 0; byte < table.size(); ++byte) table[byte] = IsConvertedNameByte(byte);
+  return table;
+}();
+
 void AppendConvertedNameChar(std::string& out, unsigned char byte) {
-  if (IsConvertedNameByte(byte)) {
+  if (kConvertedNameBytes[byte]) {
     out += static_cast<char>(0xC3);
     out += static_cast<char>(byte - 0x40);
   } else {
@@ -36,51 +47,31 @@ void AppendConvertedNameChar(std::string& out, unsigned char byte) {
 // The text ends at the first zero byte.
 std::string_view PageText(std::string_view page) { return page.substr(0, page.find('\0')); }
 
-// Finds the next line feed at or after a position. Remembers the last answer
-// so that a page whose lines end in CR alone is not searched to its end once
-// per line; the walk to a points line and back to the line after the marker
-// line only ever searches a stretch again, never the rest of the page.
-class LineFeedFinder {
- public:
-  explicit LineFeedFinder(std::string_view text) : text_(text), from_(text.size()), at_(text.size()) {}
-
-  // Position of the first LF at or after `pos`, or the text's size.
-  std::size_t Next(std::size_t pos) {
-    if (pos < from_) {
-      // No LF in [from_, at_) is known; only [pos, from_) is new.
-      const std::size_t found = Find(pos, from_);
-      if (found != from_) at_ = found;
-      from_ = pos;
-    } else if (pos > at_) {
-      at_ = Find(pos, text_.size());
-      from_ = pos;
-    }
-    return at_;
+// Position of the first CR or LF at or after `pos`, or the text's size. Where
+// the processor has SSE2, sixteen bytes are tested at once for either byte.
+std::size_t FindLineBreak(std::string_view text, std::size_t pos) {
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  for (; pos + sizeof(__m128i) <= text.size(); pos += sizeof(__m128i)) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+    const __m128i isBreak = _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(isBreak));
+    if (mask != 0) return pos + static_cast<std::size_t>(std::countr_zero(mask));
   }
-
- private:
-  std::size_t Find(std::size_t begin, std::size_t end) const {
-    const void* hit = std::memchr(text_.data() + begin, '\n', end - begin);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : end;
-  }
-
-  std::string_view text_;
-  std::size_t from_;  // no LF lies in [from_, at_), and at_ holds one or is the text's size
-  std::size_t at_;
-};
+#endif
+  while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') ++pos;
+  return pos;
+}
 
 // Walks the page's lines. A line break is CR LF, a lone LF or a lone CR (so
 // LF CR is two breaks), a break at the very end of the text starts no line.
 class LineWalker {
  public:
-  explicit LineWalker(std::string_view text) : text_(text), lineFeeds_(text) {}
+  explicit LineWalker(std::string_view text) : text_(text) {}
 
   // End of the line that holds `pos`: its first break character, or the text's size.
-  std::size_t LineEnd(std::size_t pos) {
-    const std::size_t lf = lineFeeds_.Next(pos);
-    const void* cr = std::memchr(text_.data() + pos, '\r', lf - pos);
-    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data()) : lf;
-  }
+  std::size_t LineEnd(std::size_t pos) const { return FindLineBreak(text_, pos); }
 
   // Start of the line after the one ending at `lineEnd`, if there is one.
   std::optional<std::size_t> NextLineStart(std::size_t lineEnd) const {
@@ -92,7 +83,7 @@ class LineWalker {
   }
 
   // The line `distance` lines below the line ending at `lineEnd`, if there is one.
-  std::optional<std::string_view> LineBelow(std::size_t lineEnd, std::size_t distance) {
+  std::optional<std::string_view> LineBelow(std::size_t lineEnd, std::size_t distance) const {
     std::size_t end = lineEnd;
     std::size_t start = 0;
     for (std::size_t i = 0; i < distance; ++i) {
@@ -122,7 +113,6 @@ class LineWalker {
 
  private:
   std::string_view text_;
-  LineFeedFinder lineFeeds_;
 };
 
 // The bytes from `pos` up to, not including, the first `stop` byte or the end of the line.
@@ -135,10 +125,13 @@ std::string_view ScanUpTo(std::string_view line, std::size_t pos, char stop) {
 std::string ReadName(std::string_view markerLine) {
   const std::size_t key = markerLine.find(kNameKey);
   if (key == std::string_view::npos) return {};
+  const std::string_view raw = ScanUpTo(markerLine, key + kNameKey.size(), '"');
+  // Most names are plain ASCII; only bytes from C0 up can need two bytes.
+  const bool plain = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0xC0; });
+  if (plain) return std::string(raw);
   std::string name;
-  for (const char byte : ScanUpTo(markerLine, key + kNameKey.size(), '"')) {
-    AppendConvertedNameChar(name, static_cast<unsigned char>(byte));
-  }
+  name.reserve(raw.size() * 2);
+  for (const char byte : raw) AppendConvertedNameChar(name, static_cast<unsigned char>(byte));
   return name;
 }
 
@@ -179,15 +172,13 @@ std::string ConvertNameChar(unsigned char byte) {
 
 StandingsResult ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats) {
   const std::string_view text = PageText(page);
-  const std::boyer_moore_horspool_searcher findMarker(kMarker.begin(), kMarker.end());
   LineWalker lines(text);
   StandingsResult result;
 
   std::size_t searchFrom = 0;  // always the start of a line
   for (;;) {
-    const auto hit = std::search(text.begin() + searchFrom, text.end(), findMarker);
-    if (hit == text.end()) break;
-    const std::size_t markerPos = static_cast<std::size_t>(hit - text.begin());
+    const std::size_t markerPos = text.find(kMarker, searchFrom);
+    if (markerPos == std::string_view::npos) break;
     const std::size_t lineStart = lines.LineStart(searchFrom, markerPos);
     const std::size_t lineEnd = lines.LineEnd(markerPos);
 
