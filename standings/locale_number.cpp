@@ -20,47 +20,83 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-// Length of the run of digits at the start of `text`.
-std::size_t DigitRun(std::string_view text) {
-  const std::size_t end = text.find_first_not_of("0123456789");
-  return end == std::string_view::npos ? text.size() : end;
+// Takes the digits at the start of `text` off it.
+std::string_view TakeDigits(std::string_view& text) {
+  std::size_t length = 0;
+  while (length < text.size() && text[length] >= '0' && text[length] <= '9') ++length;
+  const std::string_view digits = text.substr(0, length);
+  text.remove_prefix(length);
+  return digits;
 }
 
-// Length of an optional sign at the start of `text`.
-std::size_t SignLength(std::string_view text) {
-  return !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+// Takes an optional sign off the start of `text`; true for a minus.
+bool TakeSign(std::string_view& text) {
+  if (text.empty() || (text[0] != '+' && text[0] != '-')) return false;
+  const bool negative = text[0] == '-';
+  text.remove_prefix(1);
+  return negative;
 }
 
-// Checks the grammar of a blank-free number text and returns its spelling
-// with '.' as the separator and no '+' signs, which std::from_chars accepts.
-// std::from_chars ignores the C locale, unlike strtod, which matters because
-// the application object sets the C locale from the environment.
-std::optional<std::string> NormaliseNumberText(std::string_view text, char separator) {
-  std::string normalised(text);
-  std::size_t i = SignLength(text);
-  if (i == 1 && text[0] == '+') normalised[0] = ' ';  // blanked, dropped below
-  std::size_t mantissaDigits = DigitRun(text.substr(i));
-  i += mantissaDigits;
-  if (i < text.size() && text[i] == separator) {
-    normalised[i++] = '.';
-    const std::size_t fraction = DigitRun(text.substr(i));
-    mantissaDigits += fraction;
-    i += fraction;
-  }
-  if (mantissaDigits == 0) return std::nullopt;
+// The pieces of a number text that the grammar accepts.
+struct NumberParts {
+  bool negative = false;
+  std::string_view whole;     // digits before the separator
+  std::string_view fraction;  // digits after it
+  bool hasExponent = false;
+  bool negativeExponent = false;
+  std::string_view exponent;  // digits
+};
 
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-    ++i;
-    const std::size_t sign = SignLength(text.substr(i));
-    if (sign == 1 && text[i] == '+') normalised[i] = ' ';
-    i += sign;
-    const std::size_t exponentDigits = DigitRun(text.substr(i));
-    if (exponentDigits == 0) return std::nullopt;
-    i += exponentDigits;
+// Splits a blank-free number text by the grammar, or refuses it.
+std::optional<NumberParts> SplitNumberText(std::string_view text, char separator) {
+  NumberParts parts;
+  parts.negative = TakeSign(text);
+  parts.whole = TakeDigits(text);
+  if (!text.empty() && text[0] == separator) {
+    text.remove_prefix(1);
+    parts.fraction = TakeDigits(text);
   }
-  if (i != text.size()) return std::nullopt;
-  std::erase(normalised, ' ');
-  return normalised;
+  if (parts.whole.empty() && parts.fraction.empty()) return std::nullopt;
+  if (!text.empty() && (text[0] == 'E' || text[0] == 'e')) {
+    text.remove_prefix(1);
+    parts.hasExponent = true;
+    parts.negativeExponent = TakeSign(text);
+    parts.exponent = TakeDigits(text);
+    if (parts.exponent.empty()) return std::nullopt;
+  }
+  if (!text.empty()) return std::nullopt;
+  return parts;
+}
+
+// The value of a number of at most 15 digits and no exponent, computed as
+// digits / 10^places: both are exact doubles and the division rounds
+// correctly, so this equals the full conversion for such numbers.
+std::optional<double> ShortNumberValue(const NumberParts& parts) {
+  constexpr std::size_t kMaxDigits = 15;
+  if (parts.hasExponent || parts.whole.size() + parts.fraction.size() > kMaxDigits) return std::nullopt;
+  std::uint64_t digits = 0;
+  for (const char c : parts.whole) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  double divisor = 1;
+  for (const char c : parts.fraction) {
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    divisor *= 10;
+  }
+  const double value = static_cast<double>(digits) / divisor;
+  return parts.negative ? -value : value;
+}
+
+// Converts with std::from_chars, which ignores the C locale, unlike strtod;
+// that matters because the application object sets the C locale from the
+// environment. Refuses a value out of range.
+std::optional<double> ConvertedNumberValue(const NumberParts& parts) {
+  std::string text = parts.negative ? "-" : "";
+  text.append(parts.whole).append(".").append(parts.fraction);
+  if (parts.hasExponent) text.append(parts.negativeExponent ? "e-" : "e").append(parts.exponent);
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (result.ec != std::errc() || result.ptr != end || std::isinf(value)) return std::nullopt;
+  return value;
 }
 
 // Digits and decimal exponent of `value` rounded to 15 significant digits,
@@ -117,15 +153,17 @@ std::string ExponentNotation(const SignificantDigits& d, char separator) {
   return out;
 }
 
-// Plain notation for a magnitude from 0.0001 up to 1e15 that is the double of
-// a decimal with k <= 15 places and at most 15 digits, found as the smallest k
-// for which magnitude * 10^k is a whole number m with m / 10^k == magnitude.
-// That decimal is the 15-digit rounding (every such decimal survives a trip
-// through a double), so this gives the general format's digits without the
-// slower digit generation; typical points such as 152.5 take one or two tries.
-std::optional<std::string> ShortDecimalText(double magnitude, char separator) {
+// Plain notation for a value whose magnitude lies from 0.0001 up to 1e15 and
+// is the double of a decimal with k <= 15 places and at most 15 digits, found
+// as the smallest k for which magnitude * 10^k is a whole number m with
+// m / 10^k == magnitude. That decimal is the 15-digit rounding (every such
+// decimal survives a trip through a double), so this gives the general
+// format's text without the slower digit generation; typical points such as
+// 152.5 take one or two tries.
+std::optional<std::string> ShortDecimalText(double value, char separator) {
   constexpr int kMaxDigits = 15;
-  constexpr double kLimit = 1e15;  // 10^kMaxDigits: at most 15 digits below it
+  constexpr double kLimit = 1e15;  // at most 15 digits below it
+  const double magnitude = std::abs(value);
   if (magnitude < 1e-4 || magnitude >= kLimit) return std::nullopt;
   double power = 1;  // 10^places, exact for up to 22 places
   std::uint64_t divisor = 1;
@@ -134,14 +172,17 @@ std::optional<std::string> ShortDecimalText(double magnitude, char separator) {
     if (scaled >= kLimit) break;
     if (scaled / power != magnitude) continue;
     const auto digits = static_cast<std::uint64_t>(scaled);
-    std::string text = std::to_string(digits / divisor);
+    char buffer[40];
+    char* out = buffer;
+    if (value < 0) *out++ = '-';
+    out = std::to_chars(out, buffer + sizeof buffer, digits / divisor).ptr;
     if (places > 0) {
-      const std::string fraction = std::to_string(digits % divisor);
-      text += separator;
-      text.append(static_cast<std::size_t>(places) - fraction.size(), '0');
-      text += fraction;
+      *out++ = separator;
+      std::uint64_t fraction = digits % divisor;
+      for (int i = places - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
+      out += places;
     }
-    return text;
+    return std::string(buffer, out);
   }
   return std::nullopt;
 }
@@ -165,13 +206,10 @@ char LocaleDecimalSeparator() {
 }
 
 std::optional<double> TryReadLocaleNumber(std::string_view text, char separator) {
-  const std::optional<std::string> normalised = NormaliseNumberText(TrimBlanks(text), separator);
-  if (!normalised) return std::nullopt;
-  double value = 0;
-  const char* end = normalised->data() + normalised->size();
-  const auto result = std::from_chars(normalised->data(), end, value);
-  if (result.ec != std::errc() || result.ptr != end || std::isinf(value)) return std::nullopt;
-  return value;
+  const std::optional<NumberParts> parts = SplitNumberText(TrimBlanks(text), separator);
+  if (!parts) return std::nullopt;
+  if (const std::optional<double> value = ShortNumberValue(*parts)) return value;
+  return ConvertedNumberValue(*parts);
 }
 
 double ReadLocaleNumber(std::string_view text, char separator) {
@@ -183,10 +221,10 @@ double ReadLocaleNumber(std::string_view text, char separator) {
 std::string FormatGeneral(double value, char separator) {
   if (!std::isfinite(value)) return NonFiniteText(value);
   if (value == 0) return "0";  // negative zero included
-  const std::string sign = value < 0 ? "-" : "";
-  if (std::optional<std::string> text = ShortDecimalText(std::abs(value), separator)) return sign + *text;
+  if (std::optional<std::string> text = ShortDecimalText(value, separator)) return std::move(*text);
   const SignificantDigits d = RoundToSignificantDigits(std::abs(value));
   const bool plain = d.exponent >= -4 && d.exponent < 15;
+  const std::string sign = value < 0 ? "-" : "";
   return sign + (plain ? PlainNotation(d, separator) : ExponentNotation(d, separator));
 }
 

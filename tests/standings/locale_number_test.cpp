@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace updater {
@@ -28,7 +30,7 @@ TEST_P(ReadLocaleNumberTest, AcceptsOnlyTheStrictGrammar) {
   const std::optional<double> value = TryReadLocaleNumber(c.text, c.separator);
   ASSERT_EQ(value.has_value(), c.expected.has_value());
   if (c.expected) {
-    EXPECT_DOUBLE_EQ(*value, *c.expected);
+    EXPECT_EQ(*value, *c.expected);  // exact: the reading rounds correctly
   }
 }
 
@@ -40,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{".5", '.', 0.5}, ReadCase{"5.", '.', 5.0},
                       ReadCase{"1e3", '.', 1000.0}, ReadCase{"1E+3", '.', 1000.0},
                       ReadCase{"2.5e-2", '.', 0.025}, ReadCase{"-.5E1", '.', -5.0},
-                      ReadCase{"4.9e-324", '.', 4.9e-324},
+                      ReadCase{"4.9e-324", '.', 4.9e-324}, ReadCase{"0.3", '.', 0.3},
+                      ReadCase{"123456789012.345", '.', 123456789012.345},
+                      ReadCase{"12345678901234567.5", '.', 12345678901234567.5},
+                      ReadCase{"0.1000000000000000055511151231257827", '.', 0.1},
                       ReadCase{"1.7976931348623157e308", '.', 1.7976931348623157e308},
                       ReadCase{"", '.', std::nullopt}, ReadCase{"   ", '.', std::nullopt},
                       ReadCase{".", '.', std::nullopt}, ReadCase{"-", '.', std::nullopt},
@@ -105,6 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{-1.5e20, '.', "-1.5E+20"},
         FormatCase{123456789012345678.0, '.', "1.23456789012346E+17"},
         FormatCase{1e100, '.', "1E+100"}, FormatCase{1.25e-300, '.', "1.25E-300"}));
+
+// printf's %.15G follows the same rules but for the exponent's leading zeros;
+// the process never sets a C locale, so its separator is '.'.
+std::string PrintfGeneral(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15G", value);
+  std::string text = buffer;
+  const std::size_t e = text.find('E');
+  if (e != std::string::npos) text.erase(e + 2, text.find_first_not_of('0', e + 2) - (e + 2));
+  return text == "-0" ? "0" : text;
+}
+
+TEST(FormatGeneral, AgreesWithPrintfOverManyMagnitudes) {
+  std::mt19937_64 random(42);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-20, 20);
+  for (int i = 0; i < 20000; ++i) {
+    const double cents = std::round(mantissa(random) * 1e5) / 100;  // points with two places
+    const double any = mantissa(random) * std::pow(10.0, exponent(random));
+    EXPECT_EQ(FormatGeneral(cents, '.'), PrintfGeneral(cents));
+    EXPECT_EQ(FormatGeneral(any, '.'), PrintfGeneral(any));
+  }
+}
 
 struct WholeCase {
   double value;
