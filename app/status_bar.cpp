@@ -13,6 +13,9 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(t
 
 QString TStatusBar::SimpleText() const { return text_->text(); }
 
-void TStatusBar::SetSimpleText(const QString& text) { text_->setText(text); }
+void TStatusBar::SetSimpleText(const QString& text) {
+  text_->setText(text);
+  emit SimpleTextSet(text);
+}
 
 }  // namespace updater

@@ -14,6 +14,10 @@ class TStatusBar : public QStatusBar {
   QString SimpleText() const;
   void SetSimpleText(const QString& text);
 
+ signals:
+  // Every text set, also one equal to the text before.
+  void SimpleTextSet(const QString& text);
+
  private:
   QLabel* text_;
 };

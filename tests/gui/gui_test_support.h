@@ -38,13 +38,15 @@ Widget* Find(const QWidget& parent, const char* name) {
   return widget;
 }
 
-// Calls `answer` with the next modal dialog once it is shown. The caller then
-// opens the dialog (for instance with a click); `answer` must close it.
-inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
+// Calls `answer` with the next modal dialog of type `Dialog` once it is shown.
+// The caller then opens the dialog (for instance with a click); `answer` must
+// close it. Answers for several dialogs may wait at the same time.
+template <typename Dialog = QWidget>
+void AnswerNextModal(std::function<void(Dialog*)> answer) {
   auto* poll = new QTimer(qApp);
   poll->setInterval(10);
   QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
-    QWidget* modal = QApplication::activeModalWidget();
+    auto* modal = qobject_cast<Dialog*>(QApplication::activeModalWidget());
     if (modal == nullptr || !modal->isVisible()) return;
     poll->stop();
     poll->deleteLater();

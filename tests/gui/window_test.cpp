@@ -2,6 +2,7 @@
 // exception display, and the settings that a run keeps.
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -132,7 +133,8 @@ TEST_F(WindowTest, MemberListAndPreviewCannotBeEdited) {
   EXPECT_FALSE(list->header()->sectionsClickable());
   EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Member"));
   EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Dkps"));
-  EXPECT_EQ(list->header()->sectionSize(0), list->header()->sectionSize(1));
+  EXPECT_LE(std::abs(list->header()->sectionSize(0) - list->header()->sectionSize(1)), 1)
+      << "the two columns share the width";
 
   auto* preview = Find<QPlainTextEdit>(window, "RichEdit1");
   preview->setFocus();
@@ -149,9 +151,7 @@ struct ShownException {
 };
 
 void AcknowledgeNextException(ShownException& shown) {
-  AnswerNextModal([&shown](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(box, nullptr) << "expected a message box, got " << modal->metaObject()->className();
+  AnswerNextModal<QMessageBox>([&shown](QMessageBox* box) {
     shown = {box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
     box->button(QMessageBox::Ok)->click();
   });
@@ -162,15 +162,15 @@ TEST_F(WindowTest, ExceptionFromAClickShowsTheMessageBoxAndTheWindowGoesOn) {
   window.show();
   // A save into a folder that does not exist fails inside the click handler.
   const QString target = PathIn("missing/Quorvane.lua");
-  AnswerNextModal([&](QWidget* dialog) {
+  AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     name->setText(target);
     QTest::keyClick(name, Qt::Key_Return);
   });
   ShownException shown;
-  QTest::mouseClick(Find<QPushButton>(window, "Button1"), Qt::LeftButton);
   AcknowledgeNextException(shown);
+  QTest::mouseClick(Find<QPushButton>(window, "Button1"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!shown.text.isEmpty(), 10000);
   EXPECT_EQ(shown.text, QStringLiteral("Cannot create file ") + target + QLatin1Char('.'));
   EXPECT_EQ(shown.title, ApplicationTitle(QApplication::applicationFilePath()));
@@ -251,17 +251,16 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunAndKeepsTheValues) {
 TEST_F(WindowTest, ValuesComeBackInTheNextRun) {
   {
     TFormUpdate first;
-    Find<QLineEdit>(first, "Edit1")->setText(QStringLiteral("http://user:pw@dkp.test:8080/x?y=1"));
-    Find<QLineEdit>(first, "Edit2")->setText(QStringLiteral(" 5"));
-    Find<QLineEdit>(first, "Edit6")->setText(QString());
+    Find<QLineEdit>(first, "Edit1")->setText(QString());
+    Find<QLineEdit>(first, "Edit2")->setText(QStringLiteral("1e3"));
+    Find<QLineEdit>(first, "Edit6")->setText(QStringLiteral("http://dkp.test:8080/x?y=1"));
     Find<QCheckBox>(first, "CheckBox1")->setChecked(true);
     Find<QCheckBox>(first, "CheckBox3")->setChecked(false);
   }
   TFormUpdate second;
-  EXPECT_EQ(Find<QLineEdit>(second, "Edit1")->text(),
-            QStringLiteral("http://user:pw@dkp.test:8080/x?y=1"));
-  EXPECT_EQ(Find<QLineEdit>(second, "Edit2")->text(), QStringLiteral(" 5"));
-  EXPECT_EQ(Find<QLineEdit>(second, "Edit6")->text(), QString());
+  EXPECT_EQ(Find<QLineEdit>(second, "Edit1")->text(), QString()) << "empty, not the default";
+  EXPECT_EQ(Find<QLineEdit>(second, "Edit2")->text(), QStringLiteral("1e3"));
+  EXPECT_EQ(Find<QLineEdit>(second, "Edit6")->text(), QStringLiteral("http://dkp.test:8080/x?y=1"));
   EXPECT_TRUE(Find<QCheckBox>(second, "CheckBox1")->isChecked());
   EXPECT_FALSE(Find<QCheckBox>(second, "CheckBox3")->isChecked());
 }

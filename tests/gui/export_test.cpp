@@ -1,0 +1,168 @@
+// "Export .lua" from the user's side: the check of the bid fields, the preview,
+// the save dialog, and the file the add-on then loads.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/status_bar.h"
+#include "app/updater.h"
+#include "tests/export/lua_chunk_reader.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/support/form_update_probe.h"
+
+namespace updater {
+namespace {
+
+using testing::AnswerNextModal;
+using testing::Find;
+
+constexpr char kTwoMembersPage[] =
+    "<a href=\"viewmember.php?name=Zorvak\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n"
+    "<a href=\"viewmember.php?name=Vexmar\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">75</td>\n";
+
+constexpr char kWorkedExample[] =
+    "QuorvaneUsers = {\r\n"
+    "\t[\"Zorvak\"] = 120,\r\n"
+    "\t[\"Vexmar\"] = 75,\r\n"
+    "}\r\n"
+    "\r\n"
+    "QuorvaneConfig = {\r\n"
+    "\t[\"quorvane_min_bid\"] = 0,\r\n"
+    "\t[\"quorvane_max_bid\"] = 9999,\r\n"
+    "\t[\"takedkps\"] = 0,\r\n"
+    "\t[\"timer\"] = 0,\r\n"
+    "\t[\"timerbid\"] = 0,\r\n"
+    "\t[\"use_web_dkp\"] = 0,\r\n"
+    "\t[\"autoupdate\"] = 0,\r\n"
+    "\t[\"secretbids\"] = 1,\r\n"
+    "}\r\n";
+
+// The preview shows the file's lines and, after the dialog, one empty line.
+QString PreviewAfterExport(const QByteArray& fileText) {
+  return QString::fromUtf8(fileText).remove(QLatin1Char('\r'));
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ExportTest : public testing::InTemporaryFolder {
+ protected:
+  void SetUp() override {
+    InTemporaryFolder::SetUp();
+    window_ = std::make_unique<TFormUpdate>();
+    window_->show();
+    TFormUpdateProbe::PageBuffer(*window_) = kTwoMembersPage;
+    TFormUpdateProbe::DocEnd(*window_);
+    Find<QCheckBox>(*window_, "CheckBox2")->setChecked(false);
+    Find<QCheckBox>(*window_, "CheckBox3")->setChecked(false);
+    Find<QCheckBox>(*window_, "CheckBox4")->setChecked(true);
+  }
+  void TearDown() override {
+    window_.reset();
+    InTemporaryFolder::TearDown();
+  }
+
+  // Clicks "Export .lua" and answers its save dialog with `answer`.
+  void Export(std::function<void(QFileDialog*)> answer) {
+    bool answered = false;
+    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+      answer(dialog);
+      answered = true;
+    });
+    QTest::mouseClick(Find<QPushButton>(*window_, "Button1"), Qt::LeftButton);
+    EXPECT_TRUE(answered);
+  }
+  void ExportTo(const QString& path) {
+    Export([&](QFileDialog* dialog) {
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(path);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+  }
+  QString Preview() { return Find<QPlainTextEdit>(*window_, "RichEdit1")->toPlainText(); }
+  QString Status() { return Find<TStatusBar>(*window_, "StatusBar1")->SimpleText(); }
+
+  std::unique_ptr<TFormUpdate> window_;
+};
+
+TEST_F(ExportTest, ConfirmedExportWritesTheFileTheAddOnLoads) {
+  const QString target = PathIn("Quorvane.lua");
+  ExportTo(target);
+  const QByteArray written = FileBytes(target);
+  EXPECT_EQ(written, QByteArray(kWorkedExample));
+  EXPECT_EQ(Preview(), PreviewAfterExport(written));
+  EXPECT_EQ(Status(), QStringLiteral("file downloaded")) << "a good export leaves the status";
+
+  const test::ExportedTables tables = test::RunExportChunk(written.toStdString());
+  EXPECT_EQ(tables.users, (test::LuaNumberTable{{"Zorvak", 120LL}, {"Vexmar", 75LL}}));
+  EXPECT_EQ(tables.config.at("quorvane_max_bid"), test::LuaNumber(9999LL));
+  EXPECT_EQ(tables.config.at("secretbids"), test::LuaNumber(1LL));
+}
+
+TEST_F(ExportTest, TheDialogProposesQuorvaneLuaWithTheLuaFilter) {
+  Export([](QFileDialog* dialog) {
+    EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+              QStringLiteral("Quorvane.lua"));
+    EXPECT_EQ(dialog->nameFilters(),
+              (QStringList{"Lua files (*.lua)", "All files (*.*)"}));
+    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Lua files (*.lua)"));
+    EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+    EXPECT_TRUE(dialog->isSizeGripEnabled());
+    dialog->reject();
+  });
+}
+
+TEST_F(ExportTest, CancellingWritesNoFileAndThePreviewKeepsTheText) {
+  Export([](QFileDialog* dialog) { dialog->reject(); });
+  EXPECT_TRUE(QDir(Folder()).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(Preview(), PreviewAfterExport(kWorkedExample));
+}
+
+TEST_F(ExportTest, AnExistingFileIsReplacedWithoutAQuestion) {
+  const QString target = PathIn("old.lua");
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write(QByteArray(5000, 'x'));
+  old.close();
+  ExportTo(target);
+  EXPECT_EQ(FileBytes(target), QByteArray(kWorkedExample));
+}
+
+TEST_F(ExportTest, ANameWithoutExtensionIsKeptAsTyped) {
+  ExportTo(PathIn("Quorvane"));
+  EXPECT_EQ(FileBytes(PathIn("Quorvane")), QByteArray(kWorkedExample));
+  EXPECT_FALSE(QFile::exists(PathIn("Quorvane.lua")));
+}
+
+TEST_F(ExportTest, TheNextExportProposesTheChosenPath) {
+  QDir(Folder()).mkdir(QStringLiteral("addon"));
+  const QString target = PathIn("addon/bids.lua");
+  ExportTo(target);
+  Export([&](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->selectedFiles().value(0), target);
+    dialog->reject();
+  });
+}
+
+TEST_F(ExportTest, AFieldThatIsNoNumberStopsTheExportBeforeThePreview) {
+  ExportTo(PathIn("Quorvane.lua"));
+  const QString previewBefore = Preview();
+  for (const char* text : {"", "abc", "1,5"}) {
+    Find<QLineEdit>(*window_, "Edit5")->setText(QString::fromLatin1(text));
+    QTest::mouseClick(Find<QPushButton>(*window_, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(Status(), QStringLiteral("There are error in numeric values")) << text;
+    EXPECT_EQ(Preview(), previewBefore) << text;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog after a failed check";
+  }
+}
+
+}  // namespace
+}  // namespace updater

@@ -1,0 +1,160 @@
+// "Parse" from the user's side: a page served on loopback fills the member
+// list, and the status line tells how the download and the read went.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/status_bar.h"
+#include "app/updater.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/support/form_update_probe.h"
+#include "tests/support/scripted_server.h"
+
+namespace updater {
+namespace {
+
+using testing::Find;
+using testing::ScriptedServer;
+
+// Ten lines per member: the link on the second, the points seven lines below it.
+QByteArray MemberLines(const QByteArray& nameBytes, const QByteArray& points) {
+  return "<tr>\r\n<td><a href=\"viewmember.php?s=&amp;name=" + nameBytes + "\">" + nameBytes +
+         "</a></td>\r\n<td>1</td>\r\n<td>2</td>\r\n<td>3</td>\r\n<td>4</td>\r\n<td>5</td>\r\n"
+         "<td>6</td>\r\n"
+         "<td class=\"positive\">" + points + "</td>\r\n</tr>\r\n";
+}
+
+QByteArray Reply(const QByteArray& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+class ParseTest : public testing::InTemporaryFolder {
+ protected:
+  void SetUp() override {
+    InTemporaryFolder::SetUp();
+    window_ = std::make_unique<TFormUpdate>();
+    window_->show();
+    QObject::connect(Status(), &TStatusBar::SimpleTextSet, Status(),
+                     [this](const QString& text) { shown_ << text; });
+  }
+  void TearDown() override {
+    window_.reset();
+    InTemporaryFolder::TearDown();
+  }
+
+  TStatusBar* Status() { return Find<TStatusBar>(*window_, "StatusBar1"); }
+  void Parse(const QByteArray& url) {
+    Find<QLineEdit>(*window_, "Edit1")->setText(QString::fromLatin1(url));
+    QTest::mouseClick(Find<QPushButton>(*window_, "BitBtn1"), Qt::LeftButton);
+  }
+  bool ClientReady() { return TFormUpdateProbe::HttpCli(*window_).Ready(); }
+  QList<QStringList> ShownRows() {
+    const QAbstractItemModel* model = Find<QTreeView>(*window_, "ListView1")->model();
+    QList<QStringList> rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+      rows << QStringList{model->index(row, 0).data().toString(),
+                          model->index(row, 1).data().toString()};
+    return rows;
+  }
+
+  std::unique_ptr<TFormUpdate> window_;
+  QStringList shown_;
+};
+
+struct FloatCase {
+  bool allowFloats;
+  QString aldricPoints, zoePoints;
+};
+
+TEST_F(ParseTest, APageFromTheServerFillsTheListInPageOrder) {
+  const FloatCase cases[] = {{false, "152", "-3"}, {true, "152.5", "-3.7"}};
+  // Zoë in ISO 8859-1 on the page, shown from the UTF-8 the parser makes of it.
+  const QByteArray page = "<html><table>\r\n" + MemberLines("Aldric", "152.50") +
+                          MemberLines("Zo\xEB", "-3.7") + "</table></html>\r\n";
+  for (const FloatCase& floats : cases) {
+    ScriptedServer server({{Reply(page)}});
+    Find<QCheckBox>(*window_, "CheckBox1")->setChecked(floats.allowFloats);
+    shown_.clear();
+    Parse(server.Url("/dkp/listmembers.php"));
+    QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && shown_.contains("file downloaded"), 10000);
+    const QList<QStringList> expected = {{"Aldric", floats.aldricPoints},
+                                         {QString::fromUtf8("Zo\xC3\xAB"), floats.zoePoints}};
+    EXPECT_EQ(ShownRows(), expected);
+    EXPECT_EQ(shown_.first(), QStringLiteral("Requesting URL to webserver"));
+    EXPECT_EQ(shown_.last(), QStringLiteral("file downloaded"));
+    EXPECT_EQ(shown_[shown_.size() - 2], QString::number(page.size())) << "the last byte count";
+    EXPECT_EQ(TFormUpdateProbe::PageBuffer(*window_), page);
+  }
+}
+
+TEST_F(ParseTest, AReadThatStopsEarlySaysWhereAndKeepsTheRowsBefore) {
+  const QByteArray page = "<table>\r\n" + MemberLines("Aldric", "15") +
+                          MemberLines("Brannoc", "1,234.50") + MemberLines("Cyra", "7");
+  ScriptedServer server({{Reply(page)}});
+  Parse(server.Url("/"));
+  QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && shown_.contains("file downloaded"), 10000);
+  QTest::qWait(50);  // request done with error 0 comes later and must leave the text
+  EXPECT_EQ(Status()->SimpleText(),
+            QStringLiteral("Page read stopped at line 13: '1,234.50' is not a valid floating "
+                           "point value"));
+  EXPECT_EQ(ShownRows(), (QList<QStringList>{{"Aldric", "15"}}));
+}
+
+TEST_F(ParseTest, AnAddressWithoutAHostIsReportedWithoutAConnection) {
+  for (const QByteArray url : {QByteArray(), QByteArray("http://")}) {
+    shown_.clear();
+    Parse(url);
+    QTRY_VERIFY_WITH_TIMEOUT(shown_.size() == 2, 10000);
+    EXPECT_EQ(shown_, (QStringList{"Unable to connect", "Error code: 10022"})) << url.data();
+    EXPECT_TRUE(TFormUpdateProbe::PageBuffer(*window_).isEmpty());
+  }
+}
+
+TEST_F(ParseTest, ARefusedConnectionShowsItsErrorNumber) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  Parse("http://127.0.0.1:" + QByteArray::number(port) + "/");
+  QTRY_COMPARE_WITH_TIMEOUT(Status()->SimpleText(), QStringLiteral("Error code: 10061"), 10000);
+  EXPECT_TRUE(ShownRows().isEmpty());
+}
+
+TEST_F(ParseTest, APressWhileADownloadRunsChangesNothing) {
+  const QByteArray head = "<table>\r\n" + MemberLines("Aldric", "15");
+  const QByteArray tail = MemberLines("Brannoc", "20") + "</table>\r\n";
+  // No length: the body ends when the server closes, which the test decides.
+  ScriptedServer server({{"HTTP/1.0 200 OK\r\n\r\n" + head, false}});
+  Parse(server.Url("/"));
+  QTRY_COMPARE_WITH_TIMEOUT(TFormUpdateProbe::PageBuffer(*window_), head, 10000);
+  const QStringList shownBefore = shown_;
+
+  Parse(server.Url("/other"));
+  QTest::qWait(50);
+  EXPECT_EQ(shown_, shownBefore) << "the refused press shows nothing";
+  EXPECT_EQ(TFormUpdateProbe::PageBuffer(*window_), head) << "the running download keeps its bytes";
+
+  server.FinishOpenConnections(tail);
+  QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && shown_.contains("file downloaded"), 10000);
+  EXPECT_EQ(ShownRows(), (QList<QStringList>{{"Aldric", "15"}, {"Brannoc", "20"}}));
+  EXPECT_EQ(server.Requests().size(), 1);
+}
+
+TEST_F(ParseTest, AnotherPressAfterTheRequestEndedStartsANewDownload) {
+  const QByteArray first = "<table>\r\n" + MemberLines("Aldric", "15");
+  const QByteArray second = "<table>\r\n" + MemberLines("Cyra", "9");
+  ScriptedServer server({{Reply(first)}, {Reply(second)}});
+  Parse(server.Url("/"));
+  QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && shown_.contains("file downloaded"), 10000);
+  Parse(server.Url("/"));
+  QTRY_COMPARE_WITH_TIMEOUT(ShownRows(), (QList<QStringList>{{"Cyra", "9"}}), 10000);
+  EXPECT_EQ(TFormUpdateProbe::PageBuffer(*window_), second);
+}
+
+}  // namespace
+}  // namespace updater
