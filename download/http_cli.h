@@ -10,7 +10,10 @@
 // received data.
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,9 +51,13 @@ class THttpCli : public QObject {
 
   bool Ready() const;
 
-  // Seconds without progress (connect, header or body) after which a request
+  // Time without progress (connect, header or body) after which a request
   // ends with error 10060. 30 by default; tests make it short.
   void SetStallTimeoutMs(int milliseconds);
+
+  // Authorities trusted for https in addition to the system's, for instance
+  // a test's own; they apply from the next connection on.
+  void AddTrustedCertificates(const QList<QSslCertificate>& certificates);
 
   std::function<void()> OnSessionConnected;
   std::function<void()> OnSocketError;

@@ -1,0 +1,110 @@
+// How failures map to the WinSock numbers that a request ends with:
+//
+//   10013 WSAEACCES         TLS handshake or certificate failure; Qt's SocketAccessError
+//   10022 WSAEINVAL         the address has no host (or a port that is not 1..65535);
+//                           Qt's OperationError
+//   10035 WSAEWOULDBLOCK    Qt's TemporaryError
+//   10036 WSAEINPROGRESS    Qt's UnfinishedSocketOperationError
+//   10040 WSAEMSGSIZE       Qt's DatagramTooLargeError
+//   10041 WSAEPROTOTYPE     the reply's first line is not an HTTP/1.0 or 1.1 status line,
+//                           or a chunk size is not hexadecimal; Qt's ProxyProtocolError
+//   10045 WSAEOPNOTSUPP     Qt's UnsupportedSocketOperationError
+//   10048 WSAEADDRINUSE     Qt's AddressInUseError
+//   10049 WSAEADDRNOTAVAIL  Qt's SocketAddressNotAvailableError
+//   10051 WSAENETUNREACH    Qt's NetworkError (network or host unreachable)
+//   10053 WSAECONNABORTED   the connection closed in the middle of the reply header;
+//                           Qt's ProxyConnectionClosedError
+//   10054 WSAECONNRESET     the connection was reset by the peer
+//   10055 WSAENOBUFS        a reply body beyond 256 MiB or a header line beyond 64 KiB;
+//                           Qt's SocketResourceError
+//   10060 WSAETIMEDOUT      no progress for the stall time-out; Qt's SocketTimeoutError
+//                           and ProxyConnectionTimeoutError
+//   10061 WSAECONNREFUSED   Qt's ConnectionRefusedError and ProxyConnectionRefusedError
+//   10062 WSAELOOP          more than 20 relocations in one request
+//   10107 WSASYSCALLFAILURE Qt's UnknownSocketError
+//   11001 WSAHOST_NOT_FOUND QHostInfo::HostNotFound; Qt's HostNotFoundError and
+//                           ProxyNotFoundError
+//   11002 WSATRY_AGAIN      QHostInfo::UnknownError (the lookup failed for now)
+//
+// Qt reports a clean close and a reset alike as RemoteHostClosedError; the
+// client tells them apart itself (connection_probe.h).
+
+#include "download/socket_errors.h"
+
+namespace updater {
+
+std::uint16_t WsaErrorFor(QAbstractSocket::SocketError error) {
+  using E = QAbstractSocket::SocketError;
+  switch (error) {
+    case E::ConnectionRefusedError:
+    case E::ProxyConnectionRefusedError:
+      return wsa::kConnectionRefused;
+    case E::RemoteHostClosedError:
+      return wsa::kConnectionReset;
+    case E::HostNotFoundError:
+    case E::ProxyNotFoundError:
+      return wsa::kHostNotFound;
+    case E::SocketAccessError:
+    case E::SslHandshakeFailedError:
+    case E::SslInternalError:
+    case E::SslInvalidUserDataError:
+    case E::ProxyAuthenticationRequiredError:
+      return wsa::kAccessDenied;
+    case E::SocketResourceError:
+      return wsa::kNoBuffers;
+    case E::SocketTimeoutError:
+    case E::ProxyConnectionTimeoutError:
+      return wsa::kTimedOut;
+    case E::DatagramTooLargeError:
+      return wsa::kMessageSize;
+    case E::NetworkError:
+      return wsa::kNetworkUnreachable;
+    case E::AddressInUseError:
+      return wsa::kAddressInUse;
+    case E::SocketAddressNotAvailableError:
+      return wsa::kAddressNotAvailable;
+    case E::UnsupportedSocketOperationError:
+      return wsa::kNotSupported;
+    case E::UnfinishedSocketOperationError:
+      return wsa::kInProgress;
+    case E::ProxyConnectionClosedError:
+      return wsa::kConnectionAborted;
+    case E::ProxyProtocolError:
+      return wsa::kProtocolType;
+    case E::OperationError:
+      return wsa::kInvalidArgument;
+    case E::TemporaryError:
+      return wsa::kWouldBlock;
+    case E::UnknownSocketError:
+      break;
+  }
+  return wsa::kSystemCallFailure;
+}
+
+std::uint16_t WsaErrorFor(QHostInfo::HostInfoError error) {
+  switch (error) {
+    case QHostInfo::NoError:
+      return 0;
+    case QHostInfo::HostNotFound:
+      return wsa::kHostNotFound;
+    case QHostInfo::UnknownError:
+      break;
+  }
+  return wsa::kTryAgain;
+}
+
+std::uint16_t WsaErrorFor(ReplyFault fault) {
+  switch (fault) {
+    case ReplyFault::None:
+      return 0;
+    case ReplyFault::NotHttp:
+      return wsa::kProtocolType;
+    case ReplyFault::ClosedInHeader:
+      return wsa::kConnectionAborted;
+    case ReplyFault::TooLarge:
+      break;
+  }
+  return wsa::kNoBuffers;
+}
+
+}  // namespace updater

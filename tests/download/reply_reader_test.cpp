@@ -1,0 +1,167 @@
+#include "download/reply_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace updater {
+namespace {
+
+using namespace std::string_literals;
+
+// Records the body events; data pieces are joined, since how the bytes are
+// cut into pieces is not part of the result.
+struct BodyRecorder : ReplyListener {
+  std::vector<std::string> events;
+  void OnBodyBegin() override { events.push_back("begin"); }
+  void OnBodyData(const char* data, std::size_t size) override {
+    EXPECT_GE(size, 1u);
+    if (events.empty() || events.back().rfind("data:", 0) != 0) events.push_back("data:");
+    events.back().append(data, size);
+  }
+  void OnBodyEnd() override { events.push_back("end"); }
+};
+
+struct ReaderCase {
+  const char* name;
+  std::string stream;
+  bool closeAfter;  // the connection ends after the stream
+  std::vector<std::string> events;
+  ReplyState state;
+  ReplyFault fault = ReplyFault::None;
+  int status = 0;  // checked when the header was read
+  std::optional<QByteArray> location = std::nullopt;
+  ReplyLimits limits = {};
+};
+
+struct Outcome {
+  std::vector<std::string> events;
+  ReplyState state;
+  ReplyFault fault;
+  bool headerRead;
+  ReplyHeader header;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+Outcome ReadInPieces(const ReaderCase& c, const std::vector<std::size_t>& cuts) {
+  BodyRecorder recorder;
+  ReplyReader reader(recorder, c.limits);
+  std::size_t from = 0;
+  for (std::size_t to : cuts) {
+    reader.Feed(c.stream.data() + from, to - from);
+    from = to;
+  }
+  reader.Feed(c.stream.data() + from, c.stream.size() - from);
+  if (c.closeAfter) reader.Close();
+  return {recorder.events, reader.State(), reader.Fault(), reader.HeaderRead(), reader.Header()};
+}
+
+void ExpectOutcome(const ReaderCase& c, const Outcome& got, const std::string& how) {
+  EXPECT_EQ(got.events, c.events) << how;
+  EXPECT_EQ(got.state, c.state) << how;
+  EXPECT_EQ(got.fault, c.fault) << how;
+  if (c.status != 0) {
+    ASSERT_TRUE(got.headerRead) << how;
+    EXPECT_EQ(got.header.status, c.status) << how;
+    EXPECT_EQ(got.header.location, c.location) << how;
+  }
+}
+
+class ReplyReaderTest : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReplyReaderTest, WholeStream) { ExpectOutcome(GetParam(), ReadInPieces(GetParam(), {}), "whole"); }
+
+TEST_P(ReplyReaderTest, SplitIntoTwoAtEveryPosition) {
+  const ReaderCase& c = GetParam();
+  for (std::size_t cut = 1; cut < c.stream.size(); ++cut) {
+    ExpectOutcome(c, ReadInPieces(c, {cut}), "cut at " + std::to_string(cut));
+  }
+}
+
+TEST_P(ReplyReaderTest, ByteByByte) {
+  const ReaderCase& c = GetParam();
+  std::vector<std::size_t> cuts;
+  for (std::size_t cut = 1; cut < c.stream.size(); ++cut) cuts.push_back(cut);
+  ExpectOutcome(c, ReadInPieces(c, cuts), "byte by byte");
+}
+
+const std::vector<std::string> kNoBody = {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ReplyReaderTest,
+    ::testing::Values(
+        ReaderCase{"LengthWithExtraBytes", "HTTP/1.1 200 OK\r\nCONTENT-length:  5 \r\nServer: x\r\n\r\nhelloEXTRA", false,
+                   {"begin", "data:hello", "end"}, ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"ChunkedWithExtensions",
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5;name=val\r\nhello\r\n6 ; x\r\n "
+                   "world\r\nA\r\n\x00\x01\r\n\xff\r\nabc\r\n0\r\nTrailer: t\r\n\r\nEXTRA"s,
+                   false, {"begin", "data:hello world\x00\x01\r\n\xff\r\nabc"s, "end"},
+                   ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"ChunkedWithLengthIgnoresLength",
+                   "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
+                   false, {"begin", "data:abcd", "end"}, ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"ChunkedCutShortByClose", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8\r\nabc", true,
+                   {"begin", "data:abc", "end"}, ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"BodyUntilClose", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nall of it\r\n", true,
+                   {"begin", "data:all of it\r\n", "end"}, ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"BodyUntilCloseNotYetClosed", "HTTP/1.0 200 OK\r\n\r\nsome", false, {"begin", "data:some"},
+                   ReplyState::Reading, ReplyFault::None, 200},
+        ReaderCase{"NonDecimalLengthCountsAsAbsent", "HTTP/1.0 200 OK\r\nContent-Length: 1e3\r\n\r\nabc", true,
+                   {"begin", "data:abc", "end"}, ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"DeclaredLengthCutShortByClose", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial", true,
+                   {"begin", "data:partial", "end"}, ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"CloseBeforeAnyBodyByteGivesNoEnd", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n", true,
+                   {"begin"}, ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"ContinueThenReply",
+                   "HTTP/1.1 100 Continue\r\nContent-Length: 9\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+                   false, {"begin", "data:ok", "end"}, ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"ContinueOfVersion10IsTheReply", "HTTP/1.0 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\n\r\nx", true,
+                   kNoBody, ReplyState::Complete, ReplyFault::None, 100},
+        ReaderCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n", false, kNoBody, ReplyState::Complete,
+                   ReplyFault::None, 204},
+        ReaderCase{"NotModified", "HTTP/1.1 304 Not Modified\r\n\r\nEXTRA", false, kNoBody, ReplyState::Complete,
+                   ReplyFault::None, 304},
+        ReaderCase{"SwitchingProtocols", "HTTP/1.1 101 Switching\r\n\r\n", false, kNoBody, ReplyState::Complete,
+                   ReplyFault::None, 101},
+        ReaderCase{"LengthZero", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, kNoBody,
+                   ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"MovedWithoutBody", "HTTP/1.1 301 Moved\r\nlocation: /new \r\n\r\n", false, kNoBody,
+                   ReplyState::Complete, ReplyFault::None, 301, QByteArray("/new")},
+        ReaderCase{"FoundWithBody", "HTTP/1.1 302 Found\r\nLocation: http://x/\r\nContent-Length: 4\r\n\r\nmoveEXTRA",
+                   false, {"begin", "data:move", "end"}, ReplyState::Complete, ReplyFault::None, 302,
+                   QByteArray("http://x/")},
+        ReaderCase{"FoundWithoutLengthOrLocation", "HTTP/1.0 302 Found\r\n\r\n", false, kNoBody,
+                   ReplyState::Complete, ReplyFault::None, 302},
+        ReaderCase{"SeeOtherBodyUntilClose", "HTTP/1.0 303 See Other\r\nLocation: a\r\n\r\nbody", true,
+                   {"begin", "data:body", "end"}, ReplyState::Complete, ReplyFault::None, 303, QByteArray("a")},
+        ReaderCase{"NotFoundWithBody", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!", false,
+                   {"begin", "data:not here!", "end"}, ReplyState::Complete, ReplyFault::None, 404},
+        ReaderCase{"BareLineFeeds", "HTTP/1.0 200 OK\nContent-Length: 2\n\nok", false, {"begin", "data:ok", "end"},
+                   ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"NothingBeforeClose", "", true, kNoBody, ReplyState::Complete},
+        ReaderCase{"ClosedInHeader", "HTTP/1.1 200 OK\r\nContent-Le", true, kNoBody, ReplyState::Failed,
+                   ReplyFault::ClosedInHeader},
+        ReaderCase{"ClosedAfterContinue", "HTTP/1.1 100 Continue\r\n\r\n", true, kNoBody, ReplyState::Failed,
+                   ReplyFault::ClosedInHeader},
+        ReaderCase{"NotHttp", "SSH-2.0-OpenSSH_9.2\r\n\r\n", false, kNoBody, ReplyState::Failed, ReplyFault::NotHttp},
+        ReaderCase{"OtherHttpVersion", "HTTP/1.2 200 OK\r\n\r\n", false, kNoBody, ReplyState::Failed,
+                   ReplyFault::NotHttp},
+        ReaderCase{"StatusNotNumeric", "HTTP/1.1 2x0 OK\r\n\r\n", false, kNoBody, ReplyState::Failed,
+                   ReplyFault::NotHttp},
+        ReaderCase{"ChunkSizeNotHex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false,
+                   {"begin"}, ReplyState::Failed, ReplyFault::NotHttp},
+        ReaderCase{"HeaderLineAtLimit", "HTTP/1.0 204 X\r\nX-Long: 0123456\r\n\r\n", false, kNoBody,
+                   ReplyState::Complete, ReplyFault::None, 204, std::nullopt, ReplyLimits{15, 100}},
+        ReaderCase{"HeaderLineBeyondLimit", "HTTP/1.0 204 X\r\nX-Long: 01234567\r\n\r\n", false, kNoBody,
+                   ReplyState::Failed, ReplyFault::TooLarge, 0, std::nullopt, ReplyLimits{15, 100}},
+        ReaderCase{"LineBeyondLimitWithoutLineEnd", "HTTP/1.0 204 X\r\nX-Long: 0123456789", false, kNoBody,
+                   ReplyState::Failed, ReplyFault::TooLarge, 0, std::nullopt, ReplyLimits{15, 100}},
+        ReaderCase{"BodyBeyondLimitEndsWithWhatFits", "HTTP/1.0 200 OK\r\n\r\n123456789", true,
+                   {"begin", "data:12345", "end"}, ReplyState::Failed, ReplyFault::TooLarge, 200, std::nullopt,
+                   ReplyLimits{64, 5}}),
+    [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace updater
