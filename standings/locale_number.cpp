@@ -159,12 +159,12 @@ std::string ExponentNotation(const SignificantDigits& d, char separator) {
 // m / 10^k == magnitude. That decimal is the 15-digit rounding (every such
 // decimal survives a trip through a double), so this gives the general
 // format's text without the slower digit generation; typical points such as
-// 152.5 take one or two tries.
-std::optional<std::string> ShortDecimalText(double value, char separator) {
+// 152.5 take one or two tries. Empty where the value is not such a decimal.
+std::string ShortDecimalText(double value, char separator) {
   constexpr int kMaxDigits = 15;
   constexpr double kLimit = 1e15;  // at most 15 digits below it
   const double magnitude = std::abs(value);
-  if (magnitude < 1e-4 || magnitude >= kLimit) return std::nullopt;
+  if (magnitude < 1e-4 || magnitude >= kLimit) return {};
   double power = 1;  // 10^places, exact for up to 22 places
   std::uint64_t divisor = 1;
   for (int places = 0; places <= kMaxDigits; ++places, power *= 10, divisor *= 10) {
@@ -184,7 +184,7 @@ std::optional<std::string> ShortDecimalText(double value, char separator) {
     }
     return std::string(buffer, out);
   }
-  return std::nullopt;
+  return {};
 }
 
 std::string NonFiniteText(double value) {
@@ -221,7 +221,7 @@ double ReadLocaleNumber(std::string_view text, char separator) {
 std::string FormatGeneral(double value, char separator) {
   if (!std::isfinite(value)) return NonFiniteText(value);
   if (value == 0) return "0";  // negative zero included
-  if (std::optional<std::string> text = ShortDecimalText(value, separator)) return std::move(*text);
+  if (std::string text = ShortDecimalText(value, separator); !text.empty()) return text;
   const SignificantDigits d = RoundToSignificantDigits(std::abs(value));
   const bool plain = d.exponent >= -4 && d.exponent < 15;
   const std::string sign = value < 0 ? "-" : "";

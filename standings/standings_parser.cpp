@@ -47,20 +47,40 @@ void AppendConvertedNameChar(std::string& out, unsigned char byte) {
 // The text ends at the first zero byte.
 std::string_view PageText(std::string_view page) { return page.substr(0, page.find('\0')); }
 
+#if defined(__SSE2__)
+constexpr std::size_t kChunk = sizeof(__m128i);
+
+// One bit per byte of the sixteen at `bytes`, set where the byte is CR or LF.
+unsigned BreakMask(const char* bytes) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i isBreak =
+      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+  return static_cast<unsigned>(_mm_movemask_epi8(isBreak));
+}
+#endif
+
+bool IsBreak(char c) { return c == '\n' || c == '\r'; }
+
 // Position of the first CR or LF at or after `pos`, or the text's size. Where
-// the processor has SSE2, sixteen bytes are tested at once for either byte.
+// the processor has SSE2, sixteen bytes are tested at once.
 std::size_t FindLineBreak(std::string_view text, std::size_t pos) {
 #if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  for (; pos + sizeof(__m128i) <= text.size(); pos += sizeof(__m128i)) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
-    const __m128i isBreak = _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(isBreak));
-    if (mask != 0) return pos + static_cast<std::size_t>(std::countr_zero(mask));
+  for (; pos + kChunk <= text.size(); pos += kChunk) {
+    if (const unsigned mask = BreakMask(text.data() + pos)) return pos + std::countr_zero(mask);
   }
 #endif
-  while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') ++pos;
+  while (pos < text.size() && !IsBreak(text[pos])) ++pos;
+  return pos;
+}
+
+// Position just after the last CR or LF before `pos`, but not before `floor`.
+std::size_t FindLineStart(std::string_view text, std::size_t floor, std::size_t pos) {
+#if defined(__SSE2__)
+  for (; pos >= floor + kChunk; pos -= kChunk) {
+    if (const unsigned mask = BreakMask(text.data() + pos - kChunk)) return pos - kChunk + std::bit_width(mask);
+  }
+#endif
+  while (pos > floor && !IsBreak(text[pos - 1])) --pos;
   return pos;
 }
 
@@ -96,10 +116,7 @@ class LineWalker {
   }
 
   // Start of the line that holds `pos`, given that `floor` is a line start at or before it.
-  std::size_t LineStart(std::size_t floor, std::size_t pos) const {
-    while (pos > floor && text_[pos - 1] != '\n' && text_[pos - 1] != '\r') --pos;
-    return pos;
-  }
+  std::size_t LineStart(std::size_t floor, std::size_t pos) const { return FindLineStart(text_, floor, pos); }
 
   // 0-based number of the line that starts at `lineStart`: the breaks before it.
   std::size_t LineNumber(std::size_t lineStart) const {

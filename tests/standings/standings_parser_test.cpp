@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"FirstNameKeyInAnotherAttribute",
                  Member("<a title=\"name=\" href=\"viewmember.php?name=Aldric\">", PointsLine("10")),
                  {}},
+        PageCase{"NameKeyAtTheStartOfALaterLine",
+                 "<tr>\n" + Member("name=\"\" <a href=\"viewmember.php?name=Aldric\">", PointsLine("10")), {}},
         PageCase{"NameRunsToTheLineEnd",
                  Member("<a href=\"viewmember.php?name=Aldric", PointsLine("10")), {{"Aldric", "10"}}},
         PageCase{"PointsLineWithoutClass", Member(MarkerLine("Aldric"), "<td>10</td>"), {}},
