@@ -18,9 +18,7 @@ QString ExceptionDisplayText(const QString& message) {
   return message;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationDisplayName(ApplicationTitle(applicationFilePath()));
-}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void TApplication::ShowException(const QString& message) {
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(applicationFilePath()),

@@ -32,8 +32,12 @@ constexpr int kClientHeight = 457;
 // The error number of a TLS failure, whose reason is worth showing with it.
 constexpr std::uint16_t kTlsFailure = 10013;
 
+// The classic 8-point dialog font, or the nearest face with its metrics.
 QFont FormFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(8);
   return font;
@@ -58,6 +62,8 @@ QCheckBox* PlaceCheckBox(QWidget* parent, const char* name, int left, int width,
                          const char* caption) {
   auto* box = Place<QCheckBox>(parent, name, left, 48, width, 17);
   box->setText(QLatin1String(caption));
+  // The captions were laid out for a small indicator; keep them whole.
+  box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
   return box;
 }
 
