@@ -44,8 +44,33 @@ void AppendConvertedNameChar(std::string& out, unsigned char byte) {
   }
 }
 
-// The text ends at the first zero byte.
-std::string_view PageText(std::string_view page) { return page.substr(0, page.find('\0')); }
+// The page's text, which ends at its first zero byte. The zero is looked for
+// only as far as the reading has got, in bytes it has just read, so that a
+// large page is not read once more from memory for it alone.
+class PageText {
+ public:
+  explicit PageText(std::string_view page) : text_(page) {}
+
+  std::string_view View() const { return text_; }
+
+  // Whether the text holds no zero byte before `end`; where it does, the text
+  // is cut there and the caller reads again what it read beyond the cut.
+  bool HasNoZeroBefore(std::size_t end) {
+    if (end <= checked_) return true;
+    const void* zero = std::memchr(text_.data() + checked_, '\0', end - checked_);
+    if (zero == nullptr) {
+      checked_ = end;
+      return true;
+    }
+    text_ = text_.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text_.data()));
+    checked_ = text_.size();
+    return false;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t checked_ = 0;  // no zero byte lies before it
+};
 
 #if defined(__SSE2__)
 constexpr std::size_t kChunk = sizeof(__m128i);
@@ -188,18 +213,24 @@ std::string ConvertNameChar(unsigned char byte) {
 }
 
 StandingsResult ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats) {
-  const std::string_view text = PageText(page);
-  LineWalker lines(text);
+  PageText pageText(page);
   StandingsResult result;
 
   std::size_t searchFrom = 0;  // always the start of a line
   for (;;) {
+    const std::string_view text = pageText.View();
+    const LineWalker lines(text);
     const std::size_t markerPos = text.find(kMarker, searchFrom);
     if (markerPos == std::string_view::npos) break;
     const std::size_t lineStart = lines.LineStart(searchFrom, markerPos);
     const std::size_t lineEnd = lines.LineEnd(markerPos);
 
     const std::optional<std::string_view> pointsLine = lines.LineBelow(lineEnd, kPointsLineDistance);
+    // Everything this member depends on lies before the end of its points
+    // line, or of the marker where the points line is missing.
+    const std::size_t readEnd = pointsLine ? static_cast<std::size_t>(pointsLine->data() - text.data()) + pointsLine->size()
+                                           : markerPos + kMarker.size();
+    if (!pageText.HasNoZeroBefore(readEnd)) continue;
     if (!pointsLine) {
       const std::size_t line = lines.LineNumber(lineStart);
       return Stop(result, StandingsResult::End::MissingPointsLine, line,

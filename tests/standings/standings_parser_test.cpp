@@ -160,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                  End::MissingPointsLine,
                  0,
                  "List index out of bounds (7)"},
+        PageCase{"ZeroByteInThePointsLine",
+                 Member(MarkerLine("Aldric"), "<td class=\"positive\">15" + std::string(1, '\0') + "2.50</td>"),
+                 {{"Aldric", "15"}}},
         PageCase{"StopKeepsTheRowsBeforeIt",
                  GoodMember("Aldric", "3") + GoodMember("Bea", "2") + GoodMember("Cyr", "1,234.50") +
                      GoodMember("Dana", "1"),
