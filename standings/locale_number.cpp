@@ -47,25 +47,25 @@ struct NumberParts {
   std::string_view exponent;  // digits
 };
 
-// Splits a blank-free number text by the grammar, or refuses it.
-std::optional<NumberParts> SplitNumberText(std::string_view text, char separator) {
-  NumberParts parts;
+// Splits a blank-free number text by the grammar into `parts`; false for a
+// refused text. (An out-parameter: returning the parts in an optional made
+// the compiler copy them through memory, a visible cost per points text.)
+bool SplitNumberText(std::string_view text, char separator, NumberParts& parts) {
   parts.negative = TakeSign(text);
   parts.whole = TakeDigits(text);
   if (!text.empty() && text[0] == separator) {
     text.remove_prefix(1);
     parts.fraction = TakeDigits(text);
   }
-  if (parts.whole.empty() && parts.fraction.empty()) return std::nullopt;
+  if (parts.whole.empty() && parts.fraction.empty()) return false;
   if (!text.empty() && (text[0] == 'E' || text[0] == 'e')) {
     text.remove_prefix(1);
     parts.hasExponent = true;
     parts.negativeExponent = TakeSign(text);
     parts.exponent = TakeDigits(text);
-    if (parts.exponent.empty()) return std::nullopt;
+    if (parts.exponent.empty()) return false;
   }
-  if (!text.empty()) return std::nullopt;
-  return parts;
+  return text.empty();
 }
 
 // The value of a number of at most 15 digits and no exponent, computed as
@@ -168,10 +168,11 @@ std::string ShortDecimalText(double value, char separator) {
   double power = 1;  // 10^places, exact for up to 22 places
   std::uint64_t divisor = 1;
   for (int places = 0; places <= kMaxDigits; ++places, power *= 10, divisor *= 10) {
-    const double scaled = std::nearbyint(magnitude * power);
-    if (scaled >= kLimit) break;
-    if (scaled / power != magnitude) continue;
-    const auto digits = static_cast<std::uint64_t>(scaled);
+    const double product = magnitude * power;
+    if (product >= kLimit) break;
+    // A candidate only (no rounding call needed): the division test decides.
+    const auto digits = static_cast<std::uint64_t>(product + 0.5);
+    if (static_cast<double>(digits) / power != magnitude) continue;
     char buffer[40];
     char* out = buffer;
     if (value < 0) *out++ = '-';
@@ -206,10 +207,10 @@ char LocaleDecimalSeparator() {
 }
 
 std::optional<double> TryReadLocaleNumber(std::string_view text, char separator) {
-  const std::optional<NumberParts> parts = SplitNumberText(TrimBlanks(text), separator);
-  if (!parts) return std::nullopt;
-  if (const std::optional<double> value = ShortNumberValue(*parts)) return value;
-  return ConvertedNumberValue(*parts);
+  NumberParts parts;
+  if (!SplitNumberText(TrimBlanks(text), separator, parts)) return std::nullopt;
+  if (const std::optional<double> value = ShortNumberValue(parts)) return value;
+  return ConvertedNumberValue(parts);
 }
 
 double ReadLocaleNumber(std::string_view text, char separator) {
