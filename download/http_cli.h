@@ -52,7 +52,7 @@ class THttpCli : public QObject {
   bool Ready() const;
 
   // Time without progress (connect, header or body) after which a request
-  // ends with error 10060. 30 by default; tests make it short.
+  // ends with error 10060. 30 seconds by default; tests make it short.
   void SetStallTimeoutMs(int milliseconds);
 
   // Authorities trusted for https in addition to the system's, for instance
