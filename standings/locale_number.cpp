@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QString>
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -73,7 +72,8 @@ bool SplitNumberText(std::string_view text, char separator, NumberParts& parts) 
 // correctly, so this equals the full conversion for such numbers.
 std::optional<double> ShortNumberValue(const NumberParts& parts) {
   constexpr std::size_t kMaxDigits = 15;
-  if (parts.hasExponent || parts.whole.size() + parts.fraction.size() > kMaxDigits) return std::nullopt;
+  if (parts.hasExponent || parts.whole.size() + parts.fraction.size() > kMaxDigits)
+    return std::nullopt;
   std::uint64_t digits = 0;
   for (const char c : parts.whole) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
   double divisor = 1;
@@ -127,7 +127,8 @@ SignificantDigits RoundToSignificantDigits(double value) {
   // it has at most 15 digits, since every 15-digit decimal survives a trip
   // through a double; only longer ones need rounding, which is slower.
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  SignificantDigits shortest = SplitScientific({buffer, static_cast<std::size_t>(result.ptr - buffer)});
+  SignificantDigits shortest =
+      SplitScientific({buffer, static_cast<std::size_t>(result.ptr - buffer)});
   if (shortest.digits.size() <= kMaxDigits) return shortest;
   result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
                          static_cast<int>(kMaxDigits) - 1);
@@ -180,7 +181,8 @@ std::string ShortDecimalText(double value, char separator) {
     if (places > 0) {
       *out++ = separator;
       std::uint64_t fraction = digits % divisor;
-      for (int i = places - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
+      for (int i = places - 1; i >= 0; --i, fraction /= 10)
+        out[i] = static_cast<char>('0' + fraction % 10);
       out += places;
     }
     return std::string(buffer, out);

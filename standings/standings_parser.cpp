@@ -1,12 +1,12 @@
 #include "standings/standings_parser.h"
 
-#include "standings/locale_number.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <optional>
+
+#include "standings/locale_number.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,7 +19,8 @@ namespace {
 constexpr std::string_view kMarker = "href=\"viewmember.php";
 constexpr std::string_view kNameKey = "name=";
 constexpr std::string_view kClassKey = "class=";
-constexpr std::size_t kPointsLineDistance = 7;  // the points line lies seven lines below the marker line
+constexpr std::size_t kPointsLineDistance =
+    7;  // the points line lies seven lines below the marker line
 
 // ISO 8859-1 letters that the add-on wants as UTF-8. Not every letter is in
 // the set (Ã, Å, Æ, Õ, Ø and others stay single bytes), so it is spelled out.
@@ -62,7 +63,8 @@ class PageText {
       checked_ = end;
       return true;
     }
-    text_ = text_.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text_.data()));
+    text_ =
+        text_.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text_.data()));
     checked_ = text_.size();
     return false;
   }
@@ -78,8 +80,8 @@ constexpr std::size_t kChunk = sizeof(__m128i);
 // One bit per byte of the sixteen at `bytes`, set where the byte is CR or LF.
 unsigned BreakMask(const char* bytes) {
   const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i isBreak =
-      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+  const __m128i isBreak = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')),
+                                       _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
   return static_cast<unsigned>(_mm_movemask_epi8(isBreak));
 }
 #endif
@@ -102,7 +104,8 @@ std::size_t FindLineBreak(std::string_view text, std::size_t pos) {
 std::size_t FindLineStart(std::string_view text, std::size_t floor, std::size_t pos) {
 #if defined(__SSE2__)
   for (; pos >= floor + kChunk; pos -= kChunk) {
-    if (const unsigned mask = BreakMask(text.data() + pos - kChunk)) return pos - kChunk + std::bit_width(mask);
+    if (const unsigned mask = BreakMask(text.data() + pos - kChunk))
+      return pos - kChunk + std::bit_width(mask);
   }
 #endif
   while (pos > floor && !IsBreak(text[pos - 1])) --pos;
@@ -121,7 +124,8 @@ class LineWalker {
   // Start of the line after the one ending at `lineEnd`, if there is one.
   std::optional<std::size_t> NextLineStart(std::size_t lineEnd) const {
     if (lineEnd == text_.size()) return std::nullopt;
-    const bool crLf = text_[lineEnd] == '\r' && lineEnd + 1 < text_.size() && text_[lineEnd + 1] == '\n';
+    const bool crLf =
+        text_[lineEnd] == '\r' && lineEnd + 1 < text_.size() && text_[lineEnd + 1] == '\n';
     const std::size_t next = lineEnd + (crLf ? 2 : 1);
     if (next == text_.size()) return std::nullopt;
     return next;
@@ -141,7 +145,9 @@ class LineWalker {
   }
 
   // Start of the line that holds `pos`, given that `floor` is a line start at or before it.
-  std::size_t LineStart(std::size_t floor, std::size_t pos) const { return FindLineStart(text_, floor, pos); }
+  std::size_t LineStart(std::size_t floor, std::size_t pos) const {
+    return FindLineStart(text_, floor, pos);
+  }
 
   // 0-based number of the line that starts at `lineStart`: the breaks before it.
   std::size_t LineNumber(std::size_t lineStart) const {
@@ -169,7 +175,8 @@ std::string ReadName(std::string_view markerLine) {
   if (key == std::string_view::npos) return {};
   const std::string_view raw = ScanUpTo(markerLine, key + kNameKey.size(), '"');
   // Most names are plain ASCII; only bytes from C0 up can need two bytes.
-  const bool plain = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0xC0; });
+  const bool plain = std::all_of(raw.begin(), raw.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0xC0; });
   if (plain) return std::string(raw);
   std::string name;
   name.reserve(raw.size() * 2);
@@ -196,8 +203,8 @@ PointsField ReadPointsField(std::string_view pointsLine, char decimalSeparator) 
   return field;
 }
 
-StandingsResult& Stop(StandingsResult& result, StandingsResult::End end, std::size_t line,
-                      std::string error) {
+StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t line,
+                        std::string error) {
   result.end = end;
   result.stopLine = line;
   result.error = std::move(error);
@@ -225,24 +232,27 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
     const std::size_t lineStart = lines.LineStart(searchFrom, markerPos);
     const std::size_t lineEnd = lines.LineEnd(markerPos);
 
-    const std::optional<std::string_view> pointsLine = lines.LineBelow(lineEnd, kPointsLineDistance);
+    const std::optional<std::string_view> pointsLine =
+        lines.LineBelow(lineEnd, kPointsLineDistance);
     // Everything this member depends on lies before the end of its points
     // line, or of the marker where the points line is missing.
-    const std::size_t readEnd = pointsLine ? static_cast<std::size_t>(pointsLine->data() - text.data()) + pointsLine->size()
-                                           : markerPos + kMarker.size();
+    const std::size_t readEnd =
+        pointsLine ? static_cast<std::size_t>(pointsLine->data() - text.data()) + pointsLine->size()
+                   : markerPos + kMarker.size();
     if (!pageText.HasNoZeroBefore(readEnd)) continue;
     if (!pointsLine) {
       const std::size_t line = lines.LineNumber(lineStart);
-      return Stop(result, StandingsResult::End::MissingPointsLine, line,
-                  "List index out of bounds (" + std::to_string(line + kPointsLineDistance) + ")");
+      return Stopped(
+          std::move(result), StandingsResult::End::MissingPointsLine, line,
+          "List index out of bounds (" + std::to_string(line + kPointsLineDistance) + ")");
     }
     std::string name = ReadName(text.substr(lineStart, lineEnd - lineStart));
     PointsField field = ReadPointsField(*pointsLine, decimalSeparator);
     if (!name.empty() && !field.points.empty() && field.hasClass) {
       const std::optional<double> value = TryReadLocaleNumber(field.points, decimalSeparator);
       if (!value) {
-        return Stop(result, StandingsResult::End::BadPoints, lines.LineNumber(lineStart),
-                    EConvertError(field.points).what());
+        return Stopped(std::move(result), StandingsResult::End::BadPoints,
+                       lines.LineNumber(lineStart), EConvertError(field.points).what());
       }
       result.rows.push_back({std::move(name), allowFloats ? FormatGeneral(*value, decimalSeparator)
                                                           : FormatWholeNumber(*value)});

@@ -36,38 +36,38 @@ TEST_P(ReadLocaleNumberTest, AcceptsOnlyTheStrictGrammar) {
 
 INSTANTIATE_TEST_SUITE_P(
     PointSeparator, ReadLocaleNumberTest,
-    ::testing::Values(ReadCase{"152.50", '.', 152.5}, ReadCase{"  42  ", '.', 42.0},
-                      ReadCase{"+7", '.', 7.0}, ReadCase{"-3.7", '.', -3.7},
-                      ReadCase{"0.0", '.', 0.0}, ReadCase{"007", '.', 7.0},
-                      ReadCase{".5", '.', 0.5}, ReadCase{"5.", '.', 5.0},
-                      ReadCase{"1e3", '.', 1000.0}, ReadCase{"1E+3", '.', 1000.0},
-                      ReadCase{"2.5e-2", '.', 0.025}, ReadCase{"-.5E1", '.', -5.0},
-                      ReadCase{"4.9e-324", '.', 4.9e-324}, ReadCase{"0.3", '.', 0.3},
-                      ReadCase{"123456789012.345", '.', 123456789012.345},
-                      ReadCase{"12345678901234567.5", '.', 12345678901234567.5},
-                      ReadCase{"0.1000000000000000055511151231257827", '.', 0.1},
-                      ReadCase{"1.7976931348623157e308", '.', 1.7976931348623157e308},
-                      ReadCase{"", '.', std::nullopt}, ReadCase{"   ", '.', std::nullopt},
-                      ReadCase{".", '.', std::nullopt}, ReadCase{"-", '.', std::nullopt},
-                      ReadCase{"+", '.', std::nullopt}, ReadCase{"--1", '.', std::nullopt},
-                      ReadCase{"+-1", '.', std::nullopt}, ReadCase{"- 1", '.', std::nullopt},
-                      ReadCase{"1,234.50", '.', std::nullopt},
-                      ReadCase{"1.2.3", '.', std::nullopt}, ReadCase{"1 000", '.', std::nullopt},
-                      ReadCase{"1e", '.', std::nullopt}, ReadCase{"1e+", '.', std::nullopt},
-                      ReadCase{"e5", '.', std::nullopt}, ReadCase{".e5", '.', std::nullopt},
-                      ReadCase{"1e5.0", '.', std::nullopt}, ReadCase{"\t1", '.', std::nullopt},
-                      ReadCase{"1\n", '.', std::nullopt}, ReadCase{">152.50", '.', std::nullopt},
-                      ReadCase{"152.50x", '.', std::nullopt}, ReadCase{"0x10", '.', std::nullopt},
-                      ReadCase{"inf", '.', std::nullopt}, ReadCase{"nan", '.', std::nullopt},
-                      ReadCase{"1e400", '.', std::nullopt}, ReadCase{"-1e400", '.', std::nullopt},
-                      ReadCase{"1e-400", '.', std::nullopt}));
+    ::testing::Values(
+        ReadCase{"152.50", '.', 152.5}, ReadCase{"  42  ", '.', 42.0}, ReadCase{"+7", '.', 7.0},
+        ReadCase{"-3.7", '.', -3.7}, ReadCase{"0.0", '.', 0.0}, ReadCase{"007", '.', 7.0},
+        ReadCase{".5", '.', 0.5}, ReadCase{"5.", '.', 5.0}, ReadCase{"1e3", '.', 1000.0},
+        ReadCase{"1E+3", '.', 1000.0}, ReadCase{"2.5e-2", '.', 0.025}, ReadCase{"-.5E1", '.', -5.0},
+        ReadCase{"4.9e-324", '.', 4.9e-324}, ReadCase{"0.3", '.', 0.3},
+        ReadCase{"123456789012.345", '.', 123456789012.345},
+        ReadCase{"12345678901234567.5", '.', 12345678901234567.5},
+        ReadCase{"0.1000000000000000055511151231257827", '.', 0.1},
+        ReadCase{"1.7976931348623157e308", '.', 1.7976931348623157e308},
+        ReadCase{"", '.', std::nullopt}, ReadCase{"   ", '.', std::nullopt},
+        ReadCase{".", '.', std::nullopt}, ReadCase{"-", '.', std::nullopt},
+        ReadCase{"+", '.', std::nullopt}, ReadCase{"--1", '.', std::nullopt},
+        ReadCase{"+-1", '.', std::nullopt}, ReadCase{"- 1", '.', std::nullopt},
+        ReadCase{"1,234.50", '.', std::nullopt}, ReadCase{"1.2.3", '.', std::nullopt},
+        ReadCase{"1 000", '.', std::nullopt}, ReadCase{"1e", '.', std::nullopt},
+        ReadCase{"1e+", '.', std::nullopt}, ReadCase{"e5", '.', std::nullopt},
+        ReadCase{".e5", '.', std::nullopt}, ReadCase{"1e5.0", '.', std::nullopt},
+        ReadCase{"\t1", '.', std::nullopt}, ReadCase{"1\n", '.', std::nullopt},
+        ReadCase{">152.50", '.', std::nullopt}, ReadCase{"152.50x", '.', std::nullopt},
+        ReadCase{"0x10", '.', std::nullopt}, ReadCase{"inf", '.', std::nullopt},
+        ReadCase{"nan", '.', std::nullopt}, ReadCase{"1e400", '.', std::nullopt},
+        ReadCase{"-1e400", '.', std::nullopt}, ReadCase{"1e-400", '.', std::nullopt}));
 
-INSTANTIATE_TEST_SUITE_P(
-    CommaSeparator, ReadLocaleNumberTest,
-    ::testing::Values(ReadCase{"152,50", ',', 152.5}, ReadCase{",5", ',', 0.5},
-                      ReadCase{" -1,5e2 ", ',', -150.0}, ReadCase{"12", ',', 12.0},
-                      ReadCase{"152.50", ',', std::nullopt}, ReadCase{"1.234,50", ',', std::nullopt},
-                      ReadCase{",", ',', std::nullopt}, ReadCase{"1,2,3", ',', std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(CommaSeparator, ReadLocaleNumberTest,
+                         ::testing::Values(ReadCase{"152,50", ',', 152.5}, ReadCase{",5", ',', 0.5},
+                                           ReadCase{" -1,5e2 ", ',', -150.0},
+                                           ReadCase{"12", ',', 12.0},
+                                           ReadCase{"152.50", ',', std::nullopt},
+                                           ReadCase{"1.234,50", ',', std::nullopt},
+                                           ReadCase{",", ',', std::nullopt},
+                                           ReadCase{"1,2,3", ',', std::nullopt}));
 
 TEST(ReadLocaleNumber, ThrowsConversionErrorNamingTheText) {
   EXPECT_DOUBLE_EQ(ReadLocaleNumber("152,5", ','), 152.5);
@@ -105,9 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{2.0 / 3, ',', "0,666666666666667"}, FormatCase{0.0001, '.', "0.0001"},
         FormatCase{-0.00012, ',', "-0,00012"}, FormatCase{0.00001, '.', "1E-5"},
         FormatCase{1.5e-5, ',', "1,5E-5"}, FormatCase{999999999999999.0, '.', "999999999999999"},
-        FormatCase{123456789012.345, '.', "123456789012.345"},
-        FormatCase{1e15, '.', "1E+15"}, FormatCase{999999999999999.9, '.', "1E+15"},
-        FormatCase{-1.5e20, '.', "-1.5E+20"},
+        FormatCase{123456789012.345, '.', "123456789012.345"}, FormatCase{1e15, '.', "1E+15"},
+        FormatCase{999999999999999.9, '.', "1E+15"}, FormatCase{-1.5e20, '.', "-1.5E+20"},
         FormatCase{123456789012345678.0, '.', "1.23456789012346E+17"},
         FormatCase{1e100, '.', "1E+100"}, FormatCase{1.25e-300, '.', "1.25E-300"}));
 

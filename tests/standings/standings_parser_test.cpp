@@ -76,36 +76,46 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "List index out of bounds (7)"},
         PageCase{"EmptyName", GoodMember("", "10"), {}},
-        PageCase{"LinkParametersBecomePartOfTheName", GoodMember("Aldric&amp;x=%41", "10"),
+        PageCase{"LinkParametersBecomePartOfTheName",
+                 GoodMember("Aldric&amp;x=%41", "10"),
                  {{"Aldric&amp;x=%41", "10"}}},
-        PageCase{"FirstNameKeyInAnotherAttribute",
-                 Member("<a title=\"name=\" href=\"viewmember.php?name=Aldric\">", PointsLine("10")),
-                 {}},
+        PageCase{
+            "FirstNameKeyInAnotherAttribute",
+            Member("<a title=\"name=\" href=\"viewmember.php?name=Aldric\">", PointsLine("10")),
+            {}},
         PageCase{"NameKeyAtTheStartOfALaterLine",
-                 "<tr>\n" + Member("name=\"\" <a href=\"viewmember.php?name=Aldric\">", PointsLine("10")), {}},
+                 "<tr>\n" +
+                     Member("name=\"\" <a href=\"viewmember.php?name=Aldric\">", PointsLine("10")),
+                 {}},
         PageCase{"NameRunsToTheLineEnd",
-                 Member("<a href=\"viewmember.php?name=Aldric", PointsLine("10")), {{"Aldric", "10"}}},
+                 Member("<a href=\"viewmember.php?name=Aldric", PointsLine("10")),
+                 {{"Aldric", "10"}}},
         PageCase{"PointsLineWithoutClass", Member(MarkerLine("Aldric"), "<td>10</td>"), {}},
         PageCase{"EmptyClass", Member(MarkerLine("Aldric"), "<td class=\"\">10</td>"), {}},
         PageCase{"UnquotedClass", Member(MarkerLine("Aldric"), "<td class=positive>10</td>"), {}},
         PageCase{"ClassRunsToTheLineEnd", Member(MarkerLine("Aldric"), "<td class=\"positive"), {}},
         PageCase{"BlankBeforeTheTagEnd",
-                 GoodMember("Bea", "7") + Member(MarkerLine("Aldric"), "<td class=\"positive\" >152.50</td>"),
+                 GoodMember("Bea", "7") +
+                     Member(MarkerLine("Aldric"), "<td class=\"positive\" >152.50</td>"),
                  {{"Bea", "7"}},
                  End::BadPoints,
                  8,
                  "'>152.50' is not a valid floating point value"},
         PageCase{"PointsInAFurtherTag", GoodMember("Aldric", "<b>152.50</b>"), {}},
-        PageCase{"PointsRunToTheLineEnd", Member(MarkerLine("Aldric"), "<td class=\"positive\">12.25"),
+        PageCase{"PointsRunToTheLineEnd",
+                 Member(MarkerLine("Aldric"), "<td class=\"positive\">12.25"),
                  {{"Aldric", "12.25"}}},
-        PageCase{"BlanksBeforeTheClosingTag", GoodMember("Aldric", "  152.50  "), {{"Aldric", "152.5"}}},
-        PageCase{"MemberListedTwice", GoodMember("Aldric", "1") + GoodMember("Aldric", "2"),
+        PageCase{
+            "BlanksBeforeTheClosingTag", GoodMember("Aldric", "  152.50  "), {{"Aldric", "152.5"}}},
+        PageCase{"MemberListedTwice",
+                 GoodMember("Aldric", "1") + GoodMember("Aldric", "2"),
                  {{"Aldric", "1"}, {"Aldric", "2"}}},
         PageCase{"TwoMarkersInOneLineAreOneMember",
-                 Member(MarkerLine("Aldric") + MarkerLine("Bea"), PointsLine("3")), {{"Aldric", "3"}}},
+                 Member(MarkerLine("Aldric") + MarkerLine("Bea"), PointsLine("3")),
+                 {{"Aldric", "3"}}},
         PageCase{"MarkerLinesBetweenMarkerAndPointsLine",
-                 JoinLines({MarkerLine("Aldric"), MarkerLine("Bea"), kFiller, kFiller, kFiller, kFiller,
-                            kFiller, PointsLine("1"), PointsLine("2")}),
+                 JoinLines({MarkerLine("Aldric"), MarkerLine("Bea"), kFiller, kFiller, kFiller,
+                            kFiller, kFiller, PointsLine("1"), PointsLine("2")}),
                  {{"Aldric", "1"}, {"Bea", "2"}}},
         PageCase{"MarkerAmongTheLastSevenLines",
                  GoodMember("Aldric", "1") + JoinLines({MarkerLine("Bea"), kFiller, kFiller}),
@@ -113,37 +123,39 @@ INSTANTIATE_TEST_SUITE_P(
                  End::MissingPointsLine,
                  8,
                  "List index out of bounds (15)"},
-        PageCase{"BreakAtTheEndAddsNoLine",
-                 JoinLines({MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller, kFiller}),
-                 {},
-                 End::MissingPointsLine,
-                 0,
-                 "List index out of bounds (7)"},
+        PageCase{
+            "BreakAtTheEndAddsNoLine",
+            JoinLines({MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller, kFiller}),
+            {},
+            End::MissingPointsLine,
+            0,
+            "List index out of bounds (7)"},
         PageCase{"EmptyLineBeforeTheEndCounts",
-                 JoinLines({MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller, kFiller, ""}),
+                 JoinLines({MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller,
+                            kFiller, ""}),
                  {}},
         PageCase{"LfCrIsTwoBreaks",
-                 MarkerLine("Aldric") + "\n\r" + JoinLines({kFiller, kFiller, kFiller, kFiller, kFiller}) +
-                     PointsLine("5"),
+                 MarkerLine("Aldric") + "\n\r" +
+                     JoinLines({kFiller, kFiller, kFiller, kFiller, kFiller}) + PointsLine("5"),
                  {{"Aldric", "5"}}},
         PageCase{"CrLfIsOneBreak",
-                 MarkerLine("Aldric") + "\r\n" + JoinLines({kFiller, kFiller, kFiller, kFiller, kFiller}) +
-                     PointsLine("5"),
+                 MarkerLine("Aldric") + "\r\n" +
+                     JoinLines({kFiller, kFiller, kFiller, kFiller, kFiller}) + PointsLine("5"),
                  {},
                  End::MissingPointsLine,
                  0,
                  "List index out of bounds (7)"},
         PageCase{"CrLfPage",
-                 JoinLines({"<html>", MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller,
-                            kFiller, PointsLine("5"), MarkerLine("Bea")},
+                 JoinLines({"<html>", MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller,
+                            kFiller, kFiller, PointsLine("5"), MarkerLine("Bea")},
                            "\r\n"),
                  {{"Aldric", "5"}},
                  End::MissingPointsLine,
                  9,
                  "List index out of bounds (16)"},
         PageCase{"LoneCrPage",
-                 JoinLines({"<html>", MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller,
-                            kFiller, PointsLine("5"), MarkerLine("Bea")},
+                 JoinLines({"<html>", MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller,
+                            kFiller, kFiller, PointsLine("5"), MarkerLine("Bea")},
                            "\r"),
                  {{"Aldric", "5"}},
                  End::MissingPointsLine,
@@ -161,11 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "List index out of bounds (7)"},
         PageCase{"ZeroByteInThePointsLine",
-                 Member(MarkerLine("Aldric"), "<td class=\"positive\">15" + std::string(1, '\0') + "2.50</td>"),
+                 Member(MarkerLine("Aldric"),
+                        "<td class=\"positive\">15" + std::string(1, '\0') + "2.50</td>"),
                  {{"Aldric", "15"}}},
         PageCase{"StopKeepsTheRowsBeforeIt",
-                 GoodMember("Aldric", "3") + GoodMember("Bea", "2") + GoodMember("Cyr", "1,234.50") +
-                     GoodMember("Dana", "1"),
+                 GoodMember("Aldric", "3") + GoodMember("Bea", "2") +
+                     GoodMember("Cyr", "1,234.50") + GoodMember("Dana", "1"),
                  {{"Aldric", "3"}, {"Bea", "2"}},
                  End::BadPoints,
                  16,
@@ -180,14 +193,16 @@ struct PointsCase {
 };
 
 void PrintTo(const PointsCase& c, std::ostream* os) {
-  *os << c.points << " with separator '" << c.separator << "'" << (c.allowFloats ? " as float" : "");
+  *os << c.points << " with separator '" << c.separator << "'"
+      << (c.allowFloats ? " as float" : "");
 }
 
 class PointsTextTest : public ::testing::TestWithParam<PointsCase> {};
 
 TEST_P(PointsTextTest, WritesThePointsAsTheSwitchSays) {
   const PointsCase& c = GetParam();
-  const StandingsResult result = ParseStandings(GoodMember("Aldric", c.points), c.separator, c.allowFloats);
+  const StandingsResult result =
+      ParseStandings(GoodMember("Aldric", c.points), c.separator, c.allowFloats);
   ASSERT_EQ(result.end, End::Complete) << result.error;
   EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"Aldric", c.expected}}));
 }
@@ -203,9 +218,10 @@ INSTANTIATE_TEST_SUITE_P(Points, PointsTextTest,
                                            PointsCase{"1.5e3", ',', true, "1500"}));
 
 TEST(ParseStandings, ReadsTheWorkedExample) {
-  const std::string page = JoinLines({"<table>", "<td><a href=\"viewmember.php?name=Aldric\">Aldric</a></td>",
-                                      "<td>Warrior</td>", "", "anything", "<tr>", "</tr>", "<td>60</td>",
-                                      "<td class=\"positive\">152.50</td>", "</table>"});
+  const std::string page =
+      JoinLines({"<table>", "<td><a href=\"viewmember.php?name=Aldric\">Aldric</a></td>",
+                 "<td>Warrior</td>", "", "anything", "<tr>", "</tr>", "<td>60</td>",
+                 "<td class=\"positive\">152.50</td>", "</table>"});
   EXPECT_EQ(ParseStandings(page, '.', true).rows, (std::vector<MemberRow>{{"Aldric", "152.5"}}));
   EXPECT_EQ(ParseStandings(page, ',', true).rows, (std::vector<MemberRow>{{"Aldric", "152,5"}}));
   EXPECT_EQ(ParseStandings(page, '.', false).rows, (std::vector<MemberRow>{{"Aldric", "152"}}));
@@ -218,9 +234,10 @@ TEST(ParseStandings, ReportsThePointsTextWithTheSeparatorInPlace) {
 }
 
 TEST(ParseStandings, CarriesLatin1NameLettersIntoUtf8) {
-  const std::string latin1 = "\x5A\x6F\xEB\xC5";  // Zoë and Å, which stays a single byte
+  const std::string latin1 = "\x5A\x6F\xEB\xC5";          // Zoë and Å, which stays a single byte
   const std::string utf8 = "Zo\xC3\xAB\xC3\xA5\xC3\x80";  // Zoëå and À already in UTF-8
-  const StandingsResult result = ParseStandings(GoodMember(latin1, "1") + GoodMember(utf8, "2"), '.', false);
+  const StandingsResult result =
+      ParseStandings(GoodMember(latin1, "1") + GoodMember(utf8, "2"), '.', false);
   EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"\x5A\x6F\xC3\xAB\xC5", "1"}, {utf8, "2"}}));
 }
 
@@ -230,7 +247,8 @@ TEST(ConvertNameChar, TurnsTheLatin1LettersOfTheSetIntoUtf8) {
                                                    0xDE, 0xDF, 0xE5, 0xF0, 0xF7, 0xFD, 0xFE, 0xFF};
   for (int value = 0; value < 256; ++value) {
     const auto byte = static_cast<unsigned char>(value);
-    const bool converted = byte >= 0xC0 && std::find(kKept.begin(), kKept.end(), byte) == kKept.end();
+    const bool converted =
+        byte >= 0xC0 && std::find(kKept.begin(), kKept.end(), byte) == kKept.end();
     const std::string expected = converted ? std::string{'\xC3', static_cast<char>(byte - 0x40)}
                                            : std::string(1, static_cast<char>(byte));
     EXPECT_EQ(ConvertNameChar(byte), expected) << "byte " << value;
@@ -238,7 +256,8 @@ TEST(ConvertNameChar, TurnsTheLatin1LettersOfTheSetIntoUtf8) {
 }
 
 TEST(DescribeStop, NamesTheLineCountedFromOne) {
-  const StandingsResult stopped = ParseStandings(GoodMember("Aldric", "1") + MarkerLine("Bea"), '.', false);
+  const StandingsResult stopped =
+      ParseStandings(GoodMember("Aldric", "1") + MarkerLine("Bea"), '.', false);
   EXPECT_EQ(DescribeStop(stopped), "Page read stopped at line 9: List index out of bounds (15)");
   EXPECT_EQ(DescribeStop(ParseStandings(GoodMember("Aldric", "1"), '.', false)), "");
 }
