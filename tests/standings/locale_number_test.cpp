@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,26 @@ INSTANTIATE_TEST_SUITE_P(CommaSeparator, ReadLocaleNumberTest,
                                            ReadCase{"1.234,50", ',', std::nullopt},
                                            ReadCase{",", ',', std::nullopt},
                                            ReadCase{"1,2,3", ',', std::nullopt}));
+
+// Short texts take a quicker path than long ones; both must give the
+// correctly rounded value, which std::from_chars gives for the '.' spelling.
+TEST(ReadLocaleNumber, RoundsLikeFullConversionForAnyDigitCount) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<int> digitCount(1, 19);
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits;
+    for (int n = digitCount(random); n > 0; --n) digits += static_cast<char>('0' + digit(random));
+    const std::size_t point = std::uniform_int_distribution<std::size_t>(0, digits.size())(random);
+    const std::string spelled = digits.substr(0, point) + "." + digits.substr(point);
+    double expected = 0;
+    std::from_chars(spelled.data(), spelled.data() + spelled.size(), expected);
+    std::string comma = spelled;
+    comma[point] = ',';
+    EXPECT_EQ(TryReadLocaleNumber(spelled, '.'), expected) << spelled;
+    EXPECT_EQ(TryReadLocaleNumber("-" + comma, ','), -expected) << comma;
+  }
+}
 
 TEST(ReadLocaleNumber, ThrowsConversionErrorNamingTheText) {
   EXPECT_DOUBLE_EQ(ReadLocaleNumber("152,5", ','), 152.5);
