@@ -8,6 +8,8 @@ start_x_session() {
   XVFB_PID=$!
   for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -n1 "$fd_file")"
+  # Programs started from here draw on this display, not off screen.
+  export QT_QPA_PLATFORM=xcb
   rm -f "$fd_file"
   openbox >/dev/null 2>&1 &
   WM_PID=$!

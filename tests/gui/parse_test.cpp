@@ -106,7 +106,7 @@ TEST_F(ParseTest, AReadThatStopsEarlySaysWhereAndKeepsTheRowsBefore) {
 }
 
 TEST_F(ParseTest, AnAddressWithoutAHostIsReportedWithoutAConnection) {
-  for (const QByteArray url : {QByteArray(), QByteArray("http://")}) {
+  for (const QByteArray& url : {QByteArray(), QByteArray("http://")}) {
     shown_.clear();
     Parse(url);
     QTRY_VERIFY_WITH_TIMEOUT(shown_.size() == 2, 10000);
