@@ -148,6 +148,7 @@ void TFormUpdate::CreateComponents() {
   previewPalette.setColor(QPalette::Text, Qt::black);
   RichEdit1->setPalette(previewPalette);
   RichEdit1->setFont(FormFont());
+  RichEdit1->setTabStopDistance(48);  // half an inch, as rich text controls place tabs
 
   Edit1 = PlaceEdit(this, "Edit1", 8, 385);
   BitBtn1 = PlaceButton(this, "BitBtn1", 456, "Parse");
