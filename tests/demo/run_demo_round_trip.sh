@@ -25,7 +25,11 @@ mkdir "$work/server" "$work/program" "$work/saved"
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 saved="$work/saved/Quorvane.lua"
-cleanup() { stop_x_session; demo_stop_server; rm -rf "$work"; }
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  stop_x_session; demo_stop_server; rm -rf "$work"
+}
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
