@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/export/lua_chunk_reader.h"
+#include "tests/support/lua_chunk_reader.h"
+#include "tests/support/worked_example.h"
 
 namespace updater {
 namespace {
@@ -46,22 +47,7 @@ TEST(LuaExportFile, WorkedExampleByteForByte) {
 
   const std::string file = BuildLuaExport(rows, settings, '.');
 
-  EXPECT_EQ(file,
-            "QuorvaneUsers = {\r\n"
-            "\t[\"Zorvak\"] = 120,\r\n"
-            "\t[\"Vexmar\"] = 75,\r\n"
-            "}\r\n"
-            "\r\n"
-            "QuorvaneConfig = {\r\n"
-            "\t[\"quorvane_min_bid\"] = 0,\r\n"
-            "\t[\"quorvane_max_bid\"] = 9999,\r\n"
-            "\t[\"takedkps\"] = 0,\r\n"
-            "\t[\"timer\"] = 0,\r\n"
-            "\t[\"timerbid\"] = 0,\r\n"
-            "\t[\"use_web_dkp\"] = 0,\r\n"
-            "\t[\"autoupdate\"] = 0,\r\n"
-            "\t[\"secretbids\"] = 1,\r\n"
-            "}\r\n");
+  EXPECT_EQ(file, test::kWorkedExampleFile);
   const ExportedTables tables = RunExportChunk(file);
   EXPECT_EQ(tables.users, (LuaNumberTable{{"Zorvak", 120LL}, {"Vexmar", 75LL}}));
   EXPECT_EQ(tables.config, ConfigTable(0LL, 9999LL, 0LL, 0LL, 0LL, 0, 0, 1));

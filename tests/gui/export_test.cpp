@@ -11,7 +11,8 @@
 
 #include "app/status_bar.h"
 #include "app/updater.h"
-#include "tests/export/lua_chunk_reader.h"
+#include "tests/support/lua_chunk_reader.h"
+#include "tests/support/worked_example.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/form_update_probe.h"
 
@@ -25,22 +26,7 @@ constexpr char kTwoMembersPage[] =
     "<a href=\"viewmember.php?name=Zorvak\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n"
     "<a href=\"viewmember.php?name=Vexmar\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">75</td>\n";
 
-constexpr char kWorkedExample[] =
-    "QuorvaneUsers = {\r\n"
-    "\t[\"Zorvak\"] = 120,\r\n"
-    "\t[\"Vexmar\"] = 75,\r\n"
-    "}\r\n"
-    "\r\n"
-    "QuorvaneConfig = {\r\n"
-    "\t[\"quorvane_min_bid\"] = 0,\r\n"
-    "\t[\"quorvane_max_bid\"] = 9999,\r\n"
-    "\t[\"takedkps\"] = 0,\r\n"
-    "\t[\"timer\"] = 0,\r\n"
-    "\t[\"timerbid\"] = 0,\r\n"
-    "\t[\"use_web_dkp\"] = 0,\r\n"
-    "\t[\"autoupdate\"] = 0,\r\n"
-    "\t[\"secretbids\"] = 1,\r\n"
-    "}\r\n";
+using test::kWorkedExampleFile;
 
 // The preview shows the file's lines and, after the dialog, one empty line.
 QString PreviewAfterExport(const QByteArray& fileText) {
@@ -97,7 +83,7 @@ TEST_F(ExportTest, ConfirmedExportWritesTheFileTheAddOnLoads) {
   const QString target = PathIn("Quorvane.lua");
   ExportTo(target);
   const QByteArray written = FileBytes(target);
-  EXPECT_EQ(written, QByteArray(kWorkedExample));
+  EXPECT_EQ(written, QByteArray(kWorkedExampleFile));
   EXPECT_EQ(Preview(), PreviewAfterExport(written));
   EXPECT_EQ(Status(), QStringLiteral("file downloaded")) << "a good export leaves the status";
 
@@ -123,7 +109,7 @@ TEST_F(ExportTest, TheDialogProposesQuorvaneLuaWithTheLuaFilter) {
 TEST_F(ExportTest, CancellingWritesNoFileAndThePreviewKeepsTheText) {
   Export([](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_TRUE(QDir(Folder()).entryList(QDir::Files).isEmpty());
-  EXPECT_EQ(Preview(), PreviewAfterExport(kWorkedExample));
+  EXPECT_EQ(Preview(), PreviewAfterExport(kWorkedExampleFile));
 }
 
 TEST_F(ExportTest, AnExistingFileIsReplacedWithoutAQuestion) {
@@ -133,12 +119,12 @@ TEST_F(ExportTest, AnExistingFileIsReplacedWithoutAQuestion) {
   old.write(QByteArray(5000, 'x'));
   old.close();
   ExportTo(target);
-  EXPECT_EQ(FileBytes(target), QByteArray(kWorkedExample));
+  EXPECT_EQ(FileBytes(target), QByteArray(kWorkedExampleFile));
 }
 
 TEST_F(ExportTest, ANameWithoutExtensionIsKeptAsTyped) {
   ExportTo(PathIn("Quorvane"));
-  EXPECT_EQ(FileBytes(PathIn("Quorvane")), QByteArray(kWorkedExample));
+  EXPECT_EQ(FileBytes(PathIn("Quorvane")), QByteArray(kWorkedExampleFile));
   EXPECT_FALSE(QFile::exists(PathIn("Quorvane.lua")));
 }
 

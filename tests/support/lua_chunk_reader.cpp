@@ -1,4 +1,4 @@
-#include "tests/export/lua_chunk_reader.h"
+#include "tests/support/lua_chunk_reader.h"
 
 #include <lua.hpp>
 #include <memory>
