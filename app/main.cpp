@@ -1,3 +1,4 @@
+#include <QIcon>
 #include <memory>
 
 #include "app/application.h"
@@ -5,6 +6,8 @@
 
 int main(int argc, char** argv) {
   updater::TApplication application(argc, argv);
+  application.setWindowIcon(QIcon(QStringLiteral(":/icons/updater.png")));
+  QGuiApplication::setDesktopFileName(QStringLiteral("updater"));
   return application.Run([] {
     auto window = std::make_unique<updater::TFormUpdate>();
     updater::FormUpdate = window.get();

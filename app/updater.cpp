@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeView>
+#include <algorithm>
 
 #include "app/application.h"
 #include "app/member_list_model.h"
@@ -55,6 +56,9 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, int left, int top, int wid
                    const char* caption) {
   auto* label = Place<QLabel>(parent, name, left, top, width, 13);
   label->setText(QLatin1String(caption));
+  // A label grows to show its whole caption in whatever font stands in for
+  // the dialog font.
+  label->resize(std::max(width, label->sizeHint().width()), label->height());
   return label;
 }
 

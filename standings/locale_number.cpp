@@ -197,8 +197,20 @@ std::string NonFiniteText(double value) {
 
 }  // namespace
 
+namespace {
+std::string ConvertErrorMessage(std::string_view text) {
+  constexpr std::string_view kTail = "' is not a valid floating point value";
+  std::string message;
+  message.reserve(text.size() + kTail.size() + 1);
+  message += '\'';
+  message += text;
+  message += kTail;
+  return message;
+}
+}  // namespace
+
 EConvertError::EConvertError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid floating point value") {}
+    : std::runtime_error(ConvertErrorMessage(text)) {}
 
 char LocaleDecimalSeparator() {
   const QString point = QLocale::system().decimalPoint();

@@ -9,7 +9,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/xsession.sh"
 
 work=$(mktemp -d)
-trap 'stop_x_session; rm -rf "$work"' EXIT
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_x_session; rm -rf "$work"' EXIT
 start_x_session
 cd "$work"
 "$program" &
@@ -21,6 +22,7 @@ if [ -n "${SCREENSHOT:-}" ]; then import -window root "$SCREENSHOT"; fi
 wmctrl -i -c "$window"
 code=0
 wait "$pid" || code=$?
+pid=
 [ "$code" -eq 0 ] || { echo "exit code $code"; exit 1; }
 
 keys=$(grep -o '^[A-Za-z]*=' config.ini | tr -d '=' | tr '\n' ' ')

@@ -100,7 +100,15 @@ TEST_F(WindowTest, EveryComponentHasItsPlaceSizeAndText) {
   for (const Placement& placement : placements) {
     auto* widget = Find<QWidget>(window, placement.name);
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->geometry(), placement.geometry) << placement.name;
+    if (qobject_cast<QLabel*>(widget) != nullptr) {
+      // Labels keep their place and grow to show their whole caption.
+      EXPECT_EQ(widget->pos(), placement.geometry.topLeft()) << placement.name;
+      EXPECT_EQ(widget->height(), placement.geometry.height()) << placement.name;
+      EXPECT_GE(widget->width(), std::max(placement.geometry.width(), widget->sizeHint().width()))
+          << placement.name;
+    } else {
+      EXPECT_EQ(widget->geometry(), placement.geometry) << placement.name;
+    }
     if (placement.text == nullptr) continue;
     const QVariant text = widget->property("text");
     EXPECT_EQ(text.toString(), QString::fromUtf8(placement.text)) << placement.name;
