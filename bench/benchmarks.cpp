@@ -1,0 +1,119 @@
+// The benchmarks, each over 1,000, 10,000 and 100,000 members.
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "bench/shown_window.h"
+#include "bench/standings_page.h"
+#include "standings/locale_number.h"
+#include "standings/standings_parser.h"
+
+namespace updater::bench {
+namespace {
+
+void MemberCounts(benchmark::internal::Benchmark* benchmark) {
+  for (const int members : {1000, 10000, 100000}) benchmark->Arg(members);
+  benchmark->Unit(benchmark::kMillisecond);
+}
+
+const QByteArray& Page(int members) {
+  static std::map<int, QByteArray> pages;
+  auto [page, added] = pages.try_emplace(members);
+  if (added) page->second = QByteArray::fromStdString(StandingsPage(members));
+  return page->second;
+}
+
+int Members(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
+// The page on the server that scripts/bench starts (UPDATER_BENCH_SERVER, e.g.
+// http://127.0.0.1:8080), which serves the files of --write_pages.
+std::optional<QString> PageUrl(int members) {
+  const QByteArray server = qgetenv("UPDATER_BENCH_SERVER");
+  if (server.isEmpty()) return std::nullopt;
+  return QString::fromLatin1(server) + QLatin1Char('/') +
+         QString::fromStdString(StandingsPageName(members));
+}
+
+void ExpectRows(benchmark::State& state, std::size_t rows) {
+  if (rows != static_cast<std::size_t>(Members(state)))
+    state.SkipWithError("the page did not give one row per member");
+}
+
+void BM_ParseStandings(benchmark::State& state) {
+  const QByteArray& page = Page(Members(state));
+  const std::string_view bytes(page.constData(), static_cast<std::size_t>(page.size()));
+  const char separator = LocaleDecimalSeparator();
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    StandingsResult result = ParseStandings(bytes, separator, false);
+    rows = result.rows.size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(state.iterations() * page.size());
+  ExpectRows(state, rows);
+}
+BENCHMARK(BM_ParseStandings)->Apply(MemberCounts);
+
+// The end handler of a finished download on an empty list, and the view's layout after it.
+void BM_FillMemberList(benchmark::State& state) {
+  const QByteArray& page = Page(Members(state));
+  ShownWindow window;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.LoadPage(QByteArray());
+    state.ResumeTiming();
+    window.LoadPage(page);
+  }
+  ExpectRows(state, static_cast<std::size_t>(window.RowCount()));
+}
+BENCHMARK(BM_FillMemberList)->Apply(MemberCounts)->UseRealTime();
+
+// The "Export .lua" click on N rows: the file text and the preview; the save
+// dialog is cancelled as soon as its event loop runs.
+void BM_BuildLuaExport(benchmark::State& state) {
+  ShownWindow window;
+  window.LoadPage(Page(Members(state)));
+  for (auto _ : state) window.Export(Cancel);
+  ExpectRows(state, static_cast<std::size_t>(window.RowCount()));
+}
+BENCHMARK(BM_BuildLuaExport)->Apply(MemberCounts)->UseRealTime();
+
+// The "Parse" click against the server, timed from the click to the last body
+// piece in PageBuffer: the parse and the list fill after it are not counted.
+void BM_Download(benchmark::State& state) {
+  const std::optional<QString> url = PageUrl(Members(state));
+  if (!url) return state.SkipWithError("UPDATER_BENCH_SERVER is not set");
+  ShownWindow window;
+  for (auto _ : state) {
+    const FetchResult fetch = window.Fetch(*url);
+    if (!fetch.ok) return state.SkipWithError("the download failed");
+    state.SetIterationTime(std::chrono::duration<double>(fetch.download).count());
+  }
+  ExpectRows(state, static_cast<std::size_t>(window.RowCount()));
+}
+BENCHMARK(BM_Download)->Apply(MemberCounts)->UseManualTime();
+
+// Parse click to saved file: download, list, export text, preview, save dialog, file.
+void BM_FullFlow(benchmark::State& state) {
+  const std::optional<QString> url = PageUrl(Members(state));
+  if (!url) return state.SkipWithError("UPDATER_BENCH_SERVER is not set");
+  ShownWindow window;
+  const QString target = QDir::current().filePath(QStringLiteral("Quorvane.lua"));
+  for (auto _ : state) {
+    if (!window.Fetch(*url).ok) return state.SkipWithError("the download failed");
+    ShownWindow::Settle();
+    window.Export(SaveAs(target));
+  }
+  ExpectRows(state, static_cast<std::size_t>(window.RowCount()));
+  if (!QFileInfo::exists(target)) state.SkipWithError("the export file was not saved");
+}
+BENCHMARK(BM_FullFlow)->Apply(MemberCounts)->UseRealTime();
+
+}  // namespace
+}  // namespace updater::bench

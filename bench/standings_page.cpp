@@ -1,0 +1,116 @@
+#include "bench/standings_page.h"
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <string_view>
+
+namespace updater::bench {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr int kEveryAccentedName = 7;
+
+constexpr std::array<std::string_view, 12> kSyllables = {
+    "zor", "vak", "mar", "el", "thi", "dra", "kun", "os", "bel", "ryn", "ga", "lor"};
+// ISO 8859-1 bytes: e acute, o diaeresis, A ring (kept as one byte), n tilde.
+constexpr std::array<std::string_view, 4> kAccents = {"\xE9", "\xF6", "\xC5", "\xF1"};
+constexpr std::array<std::string_view, 6> kClasses = {"Warrior", "Cleric", "Wizard",
+                                                      "Rogue",   "Druid",  "Paladin"};
+constexpr std::array<std::string_view, 4> kRaces = {"Human", "Dwarf", "High Elf", "Ogre"};
+
+void AppendLine(std::string& page, std::string_view text) {
+  page += text;
+  page += kLineEnd;
+}
+
+// Three syllables, an accent on some names, and the member number keeping it unique.
+std::string MemberName(int member, std::minstd_rand& random) {
+  std::string name;
+  for (int i = 0; i < 3; ++i) name += kSyllables[random() % kSyllables.size()];
+  name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  if (member % kEveryAccentedName == 0) name.insert(1, kAccents[random() % kAccents.size()]);
+  return name + std::to_string(member);
+}
+
+// Hundredths as table text: "152.50", "-12.25".
+std::string Points(long hundredths) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%ld.%02ld", hundredths < 0 ? "-" : "",
+                std::labs(hundredths) / 100, std::labs(hundredths) % 100);
+  return text;
+}
+
+std::string_view Sign(long hundredths) {
+  return hundredths > 0 ? "positive" : hundredths < 0 ? "negative" : "neutral";
+}
+
+std::string Cell(std::string_view text) {
+  return "      <td nowrap=\"nowrap\">" + std::string(text) + "</td>";
+}
+
+std::string PointsCell(long hundredths) {
+  return "      <td class=\"" + std::string(Sign(hundredths)) + "\">" + Points(hundredths) + "</td>";
+}
+
+void AppendHead(std::string& page) {
+  for (const std::string_view line : {
+           std::string_view("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\">"),
+           std::string_view("<html><head><title>Standings</title>"),
+           std::string_view("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                            "charset=iso-8859-1\" />"),
+           std::string_view("<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\" />"),
+           std::string_view("</head><body>"),
+           std::string_view("  <table width=\"100%\" border=\"0\" cellspacing=\"1\" "
+                            "cellpadding=\"2\" class=\"borderless\">"),
+           std::string_view("    <tr><th>Name</th><th>Level</th><th>Class</th><th>Earned</th>"
+                            "<th>Spent</th><th>Adjustment</th><th>Current</th>"
+                            "<th>Last Raid</th></tr>")})
+    AppendLine(page, line);
+}
+
+void AppendFoot(std::string& page) {
+  AppendLine(page, "  </table>");
+  AppendLine(page, "  <div class=\"footer\">Generated in 0.12 seconds</div>");
+  AppendLine(page, "</body></html>");
+}
+
+// The member link line, six cells, the points line seven below the link, the last raid:
+// eleven lines.
+void AppendMember(std::string& page, int member, std::minstd_rand& random) {
+  const std::string name = MemberName(member, random);
+  const long earned = static_cast<long>(random() % 500000);
+  const long spent = -static_cast<long>(random() % 400000);
+  const long adjustment = static_cast<long>(random() % 2001) - 1000;
+  AppendLine(page, member % 2 ? "    <tr class=\"row1\">" : "    <tr class=\"row2\">");
+  AppendLine(page, "      <td width=\"20%\"><a href=\"viewmember.php?s=&amp;name=" + name +
+                       "\">" + name + "</a></td>");
+  AppendLine(page, Cell(std::to_string(1 + random() % 80)));
+  AppendLine(page, Cell(kClasses[random() % kClasses.size()]));
+  AppendLine(page, Cell(kRaces[random() % kRaces.size()]));
+  AppendLine(page, PointsCell(earned));
+  AppendLine(page, PointsCell(spent));
+  AppendLine(page, PointsCell(adjustment));
+  AppendLine(page, "      <td class=\"" + std::string(Sign(earned + spent + adjustment)) + "\">" +
+                       Points(earned + spent + adjustment) + "</td>");
+  AppendLine(page, Cell("2009-0" + std::to_string(1 + random() % 9) + "-1" +
+                        std::to_string(random() % 10)));
+  AppendLine(page, "    </tr>");
+}
+
+}  // namespace
+
+std::string StandingsPage(int members) {
+  std::minstd_rand random(static_cast<unsigned>(members));
+  std::string page;
+  AppendHead(page);
+  for (int member = 1; member <= members; ++member) AppendMember(page, member, random);
+  AppendFoot(page);
+  return page;
+}
+
+std::string StandingsPageName(int members) {
+  return "members-" + std::to_string(members) + ".html";
+}
+
+}  // namespace updater::bench
