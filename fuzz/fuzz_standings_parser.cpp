@@ -1,0 +1,142 @@
+// Parses any page with either decimal separator and both number modes, and
+// checks what the rows and the stop information promise: names and points
+// that the export can write, the same members in both modes, a stop that
+// names a member link line, and the same result for the same lines however
+// they are broken and whatever follows the first zero byte.
+//
+// Input: the first byte picks the separator, the rest is the page.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "standings/locale_number.h"
+#include "standings/standings_parser.h"
+
+namespace {
+
+using updater::MemberRow;
+using updater::ParseStandings;
+using updater::StandingsResult;
+
+constexpr std::string_view kMarker = "href=\"viewmember.php";
+constexpr std::size_t kPointsLineDistance = 7;
+
+// The page's lines: cut at CR LF, lone LF and lone CR; no empty line after a
+// final break.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string_view>& lines, std::string_view lineBreak) {
+  std::string page;
+  for (const std::string_view line : lines) page.append(line).append(lineBreak);
+  return page;
+}
+
+bool SameResult(const StandingsResult& a, const StandingsResult& b) {
+  return a.rows == b.rows && a.end == b.end && a.stopLine == b.stopLine && a.error == b.error;
+}
+
+bool IsWholeNumberText(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The general format keeps 15 significant digits, so the doubles nearest the
+// top of the range are written as this text, which is beyond the range and
+// reads back as no number.
+bool IsLargestDoubleRoundedUp(std::string_view text, char separator) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  return text == "1" + std::string(1, separator) + "79769313486232E+308";
+}
+
+void CheckRows(const StandingsResult& result, char separator, bool allowFloats) {
+  for (const MemberRow& row : result.rows) {
+    FUZZ_REQUIRE(!row.name.empty());
+    FUZZ_REQUIRE(row.name.find_first_of(std::string_view("\"\r\n\0", 4)) == std::string::npos);
+    if (allowFloats) {
+      FUZZ_REQUIRE(updater::TryReadLocaleNumber(row.points, separator).has_value() ||
+                   IsLargestDoubleRoundedUp(row.points, separator));
+    } else {
+      FUZZ_REQUIRE(IsWholeNumberText(row.points));
+    }
+  }
+}
+
+std::size_t MarkerLinesBefore(const std::vector<std::string_view>& lines, std::size_t end) {
+  return static_cast<std::size_t>(std::count_if(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end),
+                                                [](std::string_view line) { return line.find(kMarker) != std::string_view::npos; }));
+}
+
+void CheckStop(const StandingsResult& result, const std::vector<std::string_view>& lines, char separator) {
+  using End = StandingsResult::End;
+  if (result.end == End::Complete) {
+    FUZZ_REQUIRE(result.stopLine == 0 && result.error.empty());
+    FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, lines.size()));
+    return;
+  }
+  FUZZ_REQUIRE(result.stopLine < lines.size());
+  FUZZ_REQUIRE(lines[result.stopLine].find(kMarker) != std::string_view::npos);
+  FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, result.stopLine));
+  FUZZ_REQUIRE(!updater::DescribeStop(result).empty());
+  if (result.end == End::MissingPointsLine) {
+    FUZZ_REQUIRE(result.stopLine + kPointsLineDistance >= lines.size());
+    FUZZ_REQUIRE(result.error ==
+                 "List index out of bounds (" + std::to_string(result.stopLine + kPointsLineDistance) + ")");
+    return;
+  }
+  FUZZ_REQUIRE(result.stopLine + kPointsLineDistance < lines.size());
+  constexpr std::string_view kSuffix = "' is not a valid floating point value";
+  const std::string_view error = result.error;
+  FUZZ_REQUIRE(error.size() > kSuffix.size() + 1 && error.starts_with('\'') && error.ends_with(kSuffix));
+  const std::string_view points = error.substr(1, error.size() - 1 - kSuffix.size());
+  FUZZ_REQUIRE(!updater::TryReadLocaleNumber(points, separator).has_value());
+  FUZZ_REQUIRE(lines[result.stopLine + kPointsLineDistance].find("class=") != std::string_view::npos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const char separator = (data[0] & 1) ? ',' : '.';
+  const std::string_view page(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  const StandingsResult floats = ParseStandings(page, separator, true);
+  const StandingsResult whole = ParseStandings(page, separator, false);
+  CheckRows(floats, separator, true);
+  CheckRows(whole, separator, false);
+
+  // The mode changes only how points are written.
+  FUZZ_REQUIRE(floats.rows.size() == whole.rows.size());
+  for (std::size_t i = 0; i < floats.rows.size(); ++i) FUZZ_REQUIRE(floats.rows[i].name == whole.rows[i].name);
+  FUZZ_REQUIRE(floats.end == whole.end && floats.stopLine == whole.stopLine && floats.error == whole.error);
+
+  const std::string_view text = page.substr(0, page.find('\0'));
+  const std::vector<std::string_view> lines = SplitLines(text);
+  CheckStop(floats, lines, separator);
+
+  // Only the lines count: the same lines with other breaks, or with anything
+  // after a zero byte, read the same.
+  for (const std::string_view lineBreak : {"\n", "\r", "\r\n"}) {
+    FUZZ_REQUIRE(SameResult(floats, ParseStandings(JoinLines(lines, lineBreak), separator, true)));
+  }
+  std::string withTail(text);
+  withTail.append(1, '\0').append(page);
+  FUZZ_REQUIRE(SameResult(floats, ParseStandings(withTail, separator, true)));
+  return 0;
+}

@@ -1,0 +1,149 @@
+// Replies that break the rules or never end. Each download must end with the
+// request done and the client ready, the window must stay usable for the next
+// "Parse", and an endless body must stop at the body cap without the process
+// growing beyond it.
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "app/status_bar.h"
+#include "app/updater.h"
+#include "app/member_list_model.h"
+#include "download/socket_errors.h"
+#include "tests/faults/loopback_server.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/support/form_update_probe.h"
+
+namespace updater {
+namespace {
+
+using testing::Find;
+using testing::LoopbackServer;
+using testing::Endless;
+using testing::Filled;
+using testing::Fixed;
+using testing::ScriptedReply;
+
+constexpr qsizetype kBodyCap = qsizetype{256} * 1024 * 1024;
+constexpr std::int64_t kResidentBoundKiB = 600 * 1024;
+constexpr int kWaitMs = 120 * 1000;  // a bound for slow (sanitizer) builds, not a speed test
+
+QByteArray MemberPage(const QByteArray& name) {
+  return "<a href=\"viewmember.php?name=" + name + "\">\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"
+         "<td class=\"positive\">10</td>\r\n";
+}
+
+// The peak resident size of this process so far, from /proc/self/status.
+std::optional<std::int64_t> PeakResidentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+  }
+  return std::nullopt;
+}
+
+class DownloadFaultsTest : public testing::InTemporaryFolder {
+ protected:
+  void SetUp() override {
+    InTemporaryFolder::SetUp();
+    window_ = std::make_unique<TFormUpdate>();
+    window_->show();
+    // A server that stops sending ends the request soon instead of in 30 s.
+    TFormUpdateProbe::HttpCli(*window_).SetStallTimeoutMs(3000);
+  }
+  void TearDown() override {
+    window_.reset();
+    InTemporaryFolder::TearDown();
+  }
+
+  void Parse(const QString& url) {
+    Find<QLineEdit>(*window_, "Edit1")->setText(url);
+    QTest::mouseClick(Find<QPushButton>(*window_, "BitBtn1"), Qt::LeftButton);
+  }
+  // True once the request has ended, within the wait bound.
+  bool RequestDone() {
+    return QTest::qWaitFor([this] { return TFormUpdateProbe::HttpCli(*window_).Ready(); }, kWaitMs);
+  }
+  QString Status() { return Find<TStatusBar>(*window_, "StatusBar1")->SimpleText(); }
+  const QByteArray& PageBuffer() { return TFormUpdateProbe::PageBuffer(*window_); }
+  const std::vector<MemberRow>& Rows() { return window_->Members().Rows(); }
+
+  // A good page after a fault: the download and the list work as before.
+  void ExpectNextParseWorks() {
+    LoopbackServer good(Fixed("HTTP/1.0 200 OK\r\n\r\n" + MemberPage("Follower")));
+    Parse(good.Url());
+    ASSERT_TRUE(RequestDone());
+    EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
+    EXPECT_EQ(Rows(), (std::vector<MemberRow>{{"Follower", "10"}}));
+  }
+
+  std::unique_ptr<TFormUpdate> window_;
+};
+
+QString ErrorText(std::uint16_t code) { return QStringLiteral("Error code: ") + QString::number(code); }
+
+TEST_F(DownloadFaultsTest, AnEndlessBodyStopsAtTheCapAndMemoryStaysBounded) {
+  LoopbackServer endless(Endless("HTTP/1.0 200 OK\r\n\r\n"));
+  Parse(endless.Url());
+  ASSERT_TRUE(RequestDone());
+  EXPECT_EQ(Status(), ErrorText(wsa::kNoBuffers));
+  EXPECT_EQ(PageBuffer().size(), kBodyCap);
+  const std::optional<std::int64_t> peak = PeakResidentKiB();
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_LT(*peak, kResidentBoundKiB);
+  ExpectNextParseWorks();
+}
+
+struct BrokenReplyCase {
+  const char* name;
+  ScriptedReply reply;
+  QString status;       // the status line once the request is done
+  qsizetype bodyBytes;  // what the page buffer holds then
+};
+
+const QByteArray kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+class BrokenReplyTest : public DownloadFaultsTest, public ::testing::WithParamInterface<BrokenReplyCase> {};
+
+TEST_P(BrokenReplyTest, EndsTheRequestAndTheNextParseWorks) {
+  const BrokenReplyCase& broken = GetParam();
+  LoopbackServer server(broken.reply);
+  Parse(server.Url());
+  ASSERT_TRUE(RequestDone()) << broken.name;
+  EXPECT_EQ(Status(), broken.status) << broken.name;
+  EXPECT_EQ(PageBuffer().size(), broken.bodyBytes) << broken.name;
+  ExpectNextParseWorks();
+}
+
+const QByteArray kPage = MemberPage("Aldric");
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BrokenReplyTest,
+    ::testing::Values(
+        BrokenReplyCase{"OneLineOf100MB",
+                        Filled("HTTP/1.0 200 OK\r\n\r\n", 100'000'000),
+                        QStringLiteral("file downloaded"), 100'000'000},
+        BrokenReplyCase{"HeaderLineOf1MiB",
+                        Filled("HTTP/1.0 200 OK\r\nX-Filler: ", 1024 * 1024, "\r\n\r\n" + kPage),
+                        ErrorText(wsa::kNoBuffers), 0},
+        BrokenReplyCase{"ChunkBeyondTheStream",
+                        Fixed(kChunkedHead + "7fffffff\r\n" + kPage),
+                        QStringLiteral("file downloaded"), kPage.size()},
+        BrokenReplyCase{"NegativeChunkSize",
+                        Fixed(kChunkedHead + "-10\r\n" + kPage + "\r\n0\r\n\r\n"),
+                        ErrorText(wsa::kProtocolType), 0},
+        BrokenReplyCase{"ChunkSizeNotHex",
+                        Fixed(kChunkedHead + "zz\r\n" + kPage + "\r\n0\r\n\r\n"),
+                        ErrorText(wsa::kProtocolType), 0},
+        BrokenReplyCase{"ContentLengthOf2To64",
+                        Fixed("HTTP/1.0 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + kPage),
+                        QStringLiteral("file downloaded"), kPage.size()}),
+    [](const ::testing::TestParamInfo<BrokenReplyCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace updater

@@ -1,0 +1,138 @@
+// A config.ini that is damaged: the window starts with what it can read, and
+// when it closes it writes back a file that reads back to the window's values
+// and still holds everything else that was in it.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/updater.h"
+#include "settings/ini_file.h"
+#include "settings/window_settings.h"
+#include "tests/gui/gui_test_support.h"
+
+namespace updater {
+namespace {
+
+using testing::Find;
+
+WindowSettings Defaults() {
+  return {kDefaultUrl, "0", "9999", "0", "0", "0", false, true, true, false};
+}
+
+WindowSettings WithMax(std::string max) {
+  WindowSettings settings = Defaults();
+  settings.maxBid = std::move(max);
+  return settings;
+}
+
+WindowSettings WithUrl(std::string url) {
+  WindowSettings settings = Defaults();
+  settings.url = std::move(url);
+  return settings;
+}
+
+// Bytes of every value except those that could start a section or a line of
+// their own, so the junk holds no settings of its own.
+std::string Junk(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string junk(size, '\0');
+  for (char& byte : junk) {
+    do {
+      byte = static_cast<char>(generator());
+    } while (byte == '[' || byte == '\r' || byte == '\n');
+  }
+  return junk;
+}
+
+struct DamagedFileCase {
+  const char* what;
+  std::string file;
+  WindowSettings shown;          // what the window starts with
+  std::vector<std::string> kept;  // pieces of the file that the save keeps, in order
+};
+
+std::vector<DamagedFileCase> DamagedFiles() {
+  const std::string junk = Junk(4096, 1);
+  const std::string junkAfter = Junk(4096, 2);
+  const std::string longLine(10 * 1000 * 1000, 'a');
+  return {
+      {"binary junk around a section", junk + "\r\n[Config]\r\nMax=42\r\n[Other]\r\n" + junkAfter,
+       WithMax("42"), {junk, "[Config]", "[Other]", junkAfter}},
+      {"binary junk alone", junk, Defaults(), {junk}},
+      {"a 10 MB value line", "[Config]\r\nUrl=" + longLine + "\r\nMax=42\r\n",
+       [] {
+         WindowSettings settings = WithUrl(std::string(2047, 'a'));
+         settings.maxBid = "42";
+         return settings;
+       }(),
+       {"[Config]"}},
+      {"a 10 MB line in another section", "[Notes]\r\n" + longLine + "\r\n[Config]\r\nMax=42\r\n",
+       WithMax("42"), {"[Notes]", longLine, "[Config]"}},
+      {"no line ending at all", "[Config]", Defaults(), {"[Config]"}},
+      {"no line ending after the last value", "; kept\n[config]\nmax=42", WithMax("42"), {"; kept", "[config]"}},
+  };
+}
+
+std::string FileBytes(const QString& path) { return ReadFileBytes(path); }
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+}
+
+std::string Text(const TFormUpdate& window, const char* edit) {
+  return Find<QLineEdit>(window, edit)->text().toStdString();
+}
+bool Ticked(const TFormUpdate& window, const char* box) { return Find<QCheckBox>(window, box)->isChecked(); }
+
+WindowSettings Shown(const TFormUpdate& window) {
+  return {Text(window, "Edit1"),      Text(window, "Edit2"),      Text(window, "Edit3"),
+          Text(window, "Edit4"),      Text(window, "Edit5"),      Text(window, "Edit6"),
+          Ticked(window, "CheckBox1"), Ticked(window, "CheckBox2"), Ticked(window, "CheckBox3"),
+          Ticked(window, "CheckBox4")};
+}
+
+bool HoldsInOrder(const std::string& bytes, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& piece : pieces) {
+    at = bytes.find(piece, at);
+    if (at == std::string::npos) return false;
+    at += piece.size();
+  }
+  return true;
+}
+
+class DamagedConfigTest : public testing::InTemporaryFolder {};
+
+TEST_F(DamagedConfigTest, StartsWithWhatItCanReadAndWritesBackAValidFileThatKeepsTheRest) {
+  for (const DamagedFileCase& damaged : DamagedFiles()) {
+    SCOPED_TRACE(damaged.what);
+    const QString ini = PathIn(QStringLiteral("config.ini"));
+    WriteBytes(ini, damaged.file);
+    {
+      TFormUpdate window;
+      EXPECT_EQ(Shown(window), damaged.shown);
+    }
+    const std::string saved = FileBytes(ini);
+    EXPECT_EQ(LoadSettings(ini), damaged.shown);
+    EXPECT_TRUE(HoldsInOrder(saved, damaged.kept));
+  }
+}
+
+// A value that is not valid in the locale's encoding is still the user's
+// value: a run that changes nothing must not rewrite it.
+TEST_F(DamagedConfigTest, AValueThatIsNotValidTextComesBackUnchanged) {
+  const std::string value = "\xff\xfe\x80 http://h\xe9/x";
+  const QString ini = PathIn(QStringLiteral("config.ini"));
+  WriteBytes(ini, "[Config]\r\nUrl=" + value + "\r\n");
+  { TFormUpdate window; }
+  EXPECT_EQ(LoadSettings(ini).url, value);
+}
+
+}  // namespace
+}  // namespace updater
