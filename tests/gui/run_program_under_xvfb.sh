@@ -3,7 +3,7 @@
 # it from its caption's close box and checks the exit code and the settings
 # file it leaves. With SCREENSHOT=<file.png> it also takes a picture.
 set -euo pipefail
-program=$1
+program=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/lib/xsession.sh
 source "$here/../../scripts/lib/xsession.sh"
