@@ -13,11 +13,13 @@
 #include <QScreen>
 #include <QTreeView>
 #include <algorithm>
+#include <optional>
 
 #include "app/application.h"
 #include "app/member_list_model.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
+#include "download/reply_reader.h"
 #include "settings/ini_file.h"
 #include "standings/locale_number.h"
 #include "standings/standings_parser.h"
@@ -82,10 +84,28 @@ QLineEdit* PlaceEdit(QWidget* parent, const char* name, int left, int width) {
   return Place<QLineEdit>(parent, name, left, 24, width, 21);
 }
 
-std::string Bytes(const QLineEdit* edit) { return edit->text().toLocal8Bit().toStdString(); }
-
 QString Decoded(const std::string& bytes) {
   return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The field's text as bytes. A field still showing what was read into it gives
+// back exactly the bytes read, also where they were no valid text to show.
+std::string Bytes(const QLineEdit* edit, const std::string& readBytes) {
+  if (edit->text() == Decoded(readBytes)) return readBytes;
+  return edit->text().toLocal8Bit().toStdString();
+}
+
+// Lines per text block of the preview. One block per line makes a long file
+// slow to show; inside a block the lines are parted by line separators, which
+// show as line breaks and read back as line ends.
+constexpr int kPreviewLinesPerBlock = 16;
+
+QString GroupedIntoBlocks(QString text) {
+  int line = 0;
+  for (QChar& c : text) {
+    if (c == u'\n' && ++line % kPreviewLinesPerBlock != 0) c = QChar::LineSeparator;
+  }
+  return text;
 }
 
 // The preview shows the file's lines; the line ends are the file's business.
@@ -93,7 +113,7 @@ QString PreviewText(const std::string& fileText) {
   QString text = Decoded(fileText);
   text.remove(QLatin1Char('\r'));
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-  return text;
+  return GroupedIntoBlocks(std::move(text));
 }
 
 }  // namespace
@@ -209,7 +229,8 @@ void TFormUpdate::BindHandlers() {
   HttpCli1->OnRequestDone = [this](THttpRequest rqType, std::uint16_t errCode) {
     TApplication::Guarded([=, this] { HttpCli1RequestDone(rqType, errCode); });
   };
-  // The client itself drops what these two throw, as it drops the data batch.
+  // The client itself drops what these three throw, as it drops the data batch.
+  HttpCli1->OnDocBegin = [this] { HttpCli1DocBegin(); };
   HttpCli1->OnDocData = [this](const char* buffer, int len) { HttpCli1DocData(buffer, len); };
   HttpCli1->OnDocEnd = [this] { HttpCli1DocEnd(); };
 }
@@ -222,6 +243,7 @@ void TFormUpdate::closeEvent(QCloseEvent* event) {
 }
 
 void TFormUpdate::ApplySettings(const WindowSettings& settings) {
+  read_ = settings;
   Edit1->setText(Decoded(settings.url));
   Edit2->setText(Decoded(settings.minBid));
   Edit3->setText(Decoded(settings.maxBid));
@@ -235,16 +257,17 @@ void TFormUpdate::ApplySettings(const WindowSettings& settings) {
 }
 
 WindowSettings TFormUpdate::CurrentSettings() const {
-  return {Bytes(Edit1),          Bytes(Edit2),          Bytes(Edit3),
-          Bytes(Edit4),          Bytes(Edit5),          Bytes(Edit6),
-          CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked(),
+  const BidSettings bids = CurrentBidSettings();
+  return {Bytes(Edit1, read_.url),  bids.minBid,           bids.maxBid,
+          bids.take,                bids.timer,            bids.timerBid,
+          CheckBox1->isChecked(),   CheckBox2->isChecked(), CheckBox3->isChecked(),
           CheckBox4->isChecked()};
 }
 
 BidSettings TFormUpdate::CurrentBidSettings() const {
-  return {Bytes(Edit2),           Bytes(Edit3),           Bytes(Edit4),          Bytes(Edit5),
-          Bytes(Edit6),           CheckBox2->isChecked(), CheckBox3->isChecked(),
-          CheckBox4->isChecked()};
+  return {Bytes(Edit2, read_.minBid), Bytes(Edit3, read_.maxBid),   Bytes(Edit4, read_.take),
+          Bytes(Edit5, read_.timer),  Bytes(Edit6, read_.timerBid), CheckBox2->isChecked(),
+          CheckBox3->isChecked(),     CheckBox4->isChecked()};
 }
 
 void TFormUpdate::SaveSettingsReportingFailure() const {
@@ -264,9 +287,10 @@ void TFormUpdate::FetchStandings() {
   // A press while a download runs changes nothing: the running download keeps
   // its bytes, and the client would refuse the request anyway.
   if (!HttpCli1->Ready()) return;
-  HttpCli1->URL = Edit1->text().toLocal8Bit();
+  HttpCli1->URL = QByteArray::fromStdString(Bytes(Edit1, read_.url));
   HttpCli1->SetMultiThreaded(true);
-  PageBuffer.clear();
+  // Emptied, keeping its room: a repeated download fills memory already mapped.
+  PageBuffer.resize(0);
   try {
     HttpCli1->GetASync();
   } catch (...) {
@@ -286,6 +310,14 @@ void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
   if (errCode == kTlsFailure && !HttpCli1->LastErrorText().isEmpty())
     text += QStringLiteral(" (") + HttpCli1->LastErrorText() + QLatin1Char(')');
   SetStatus(text);
+}
+
+// Room for the announced body at once, so the page is not copied as it grows;
+// no more than the client accepts. A relocation's body may already lie in front.
+void TFormUpdate::HttpCli1DocBegin() {
+  if (const std::optional<std::uint64_t> length = HttpCli1->ContentLength())
+    PageBuffer.reserve(PageBuffer.size() +
+                       static_cast<qsizetype>(std::min(*length, ReplyLimits{}.maxBodyBytes)));
 }
 
 void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {

@@ -72,6 +72,7 @@ class TFormUpdate : public QWidget {
   void HttpCli1SessionConnected();
   void HttpCli1SocketError();
   void HttpCli1RequestDone(THttpRequest rqType, std::uint16_t errCode);
+  void HttpCli1DocBegin();
   void HttpCli1DocData(const char* buffer, int len);
   void HttpCli1DocEnd();
   void BitBtn1Click();
@@ -79,6 +80,8 @@ class TFormUpdate : public QWidget {
 
   QByteArray PageBuffer;
   QString ConfigDir;
+  // The values as read from config.ini, for fields the user has not changed.
+  WindowSettings read_;
 
   void FetchStandings();
 

@@ -89,6 +89,10 @@ class THttpCli::Private : public ReplyListener {
 
   void SetStallTimeout(int milliseconds) { stallTimer_.setInterval(milliseconds); }
 
+  std::optional<std::uint64_t> ContentLength() const {
+    return reader_ ? reader_->Header().contentLength : std::nullopt;
+  }
+
   void Start(const QByteArray& url) {
     ready = false;
     lastErrorText.clear();
@@ -351,6 +355,8 @@ void THttpCli::GetASync() {
 }
 
 bool THttpCli::Ready() const { return d_->ready; }
+
+std::optional<std::uint64_t> THttpCli::ContentLength() const { return d_->ContentLength(); }
 
 void THttpCli::SetStallTimeoutMs(int milliseconds) { d_->SetStallTimeout(milliseconds); }
 

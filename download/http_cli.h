@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace updater {
@@ -50,6 +51,9 @@ class THttpCli : public QObject {
   void GetASync();
 
   bool Ready() const;
+
+  // The body length the reply being read announced (Content-Length), if it did.
+  std::optional<std::uint64_t> ContentLength() const;
 
   // Time without progress (connect, header or body) after which a request
   // ends with error 10060. 30 seconds by default; tests make it short.
