@@ -1,0 +1,74 @@
+# A private nginx on a free loopback port, for the demo and the benchmarks.
+# Source this file. Everything nginx writes (pid, logs, temp files) stays in the
+# folder given to loopback_nginx_start.
+
+# Debian keeps nginx in /usr/sbin, which is not on an ordinary user's PATH.
+LOOPBACK_NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+
+# Prints a configuration for the folder $1 and port $2 whose server block
+# holds the directives $3.
+loopback_nginx_conf() {
+  local dir=$1 port=$2 server=$3
+  # As root nginx would hand its workers to nobody, who may not read the files.
+  [ "$(id -u)" -eq 0 ] && echo "user root;"
+  cat <<CONF
+daemon off;
+master_process on;
+worker_processes 1;
+pid "$dir/nginx.pid";
+error_log "$dir/error.log" warn;
+events { worker_connections 64; }
+http {
+  access_log "$dir/access.log";
+  sendfile on;
+  client_body_temp_path "$dir/body";
+  proxy_temp_path "$dir/proxy";
+  fastcgi_temp_path "$dir/fastcgi";
+  uwsgi_temp_path "$dir/uwsgi";
+  scgi_temp_path "$dir/scgi";
+  server {
+    listen 127.0.0.1:$port;
+    $server
+  }
+}
+CONF
+}
+
+# True when something accepts connections on 127.0.0.1:$1.
+loopback_port_open() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# Starts nginx in the folder $1 with the server directives $2 on a free port.
+# Sets LOOPBACK_NGINX_PID and LOOPBACK_NGINX_PORT; fails when no port worked.
+loopback_nginx_start() {
+  local dir=$1 server=$2 port
+  mkdir -p "$dir"
+  for _ in $(seq 20); do
+    port=$((20000 + RANDOM % 40000))
+    loopback_port_open "$port" && continue
+    loopback_nginx_conf "$dir" "$port" "$server" > "$dir/nginx.conf"
+    "$LOOPBACK_NGINX" -p "$dir" -c "$dir/nginx.conf" 2>>"$dir/error.log" &
+    LOOPBACK_NGINX_PID=$!
+    # Wait until it listens; if it ended (the port was taken meanwhile), try another.
+    while kill -0 "$LOOPBACK_NGINX_PID" 2>/dev/null; do
+      if loopback_port_open "$port"; then
+        LOOPBACK_NGINX_PORT=$port
+        return 0
+      fi
+      sleep 0.05
+    done
+    wait "$LOOPBACK_NGINX_PID" 2>/dev/null || true
+  done
+  LOOPBACK_NGINX_PID=
+  echo "nginx did not start; its log:" >&2
+  cat "$dir/error.log" >&2
+  return 1
+}
+
+loopback_nginx_stop() {
+  [ -n "${LOOPBACK_NGINX_PID:-}" ] || return 0
+  kill "$LOOPBACK_NGINX_PID" 2>/dev/null || true
+  wait "$LOOPBACK_NGINX_PID" 2>/dev/null || true
+  LOOPBACK_NGINX_PID=
+}
