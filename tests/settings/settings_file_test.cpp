@@ -20,34 +20,16 @@ namespace updater {
 namespace {
 
 WindowSettings DefaultSettings() {
-  WindowSettings s;
-  s.url = kDefaultUrl;
-  s.minBid = "0";
-  s.maxBid = "9999";
-  s.take = "0";
-  s.timer = "0";
-  s.timerBid = "0";
-  s.allowFloats = false;
-  s.useWebDkps = true;
-  s.autoUpdateDkps = true;
-  s.secretBids = false;
-  return s;
+  return {kDefaultUrl, "0", "9999", "0", "0", "0",
+          /*allowFloats=*/false, /*useWebDkps=*/true, /*autoUpdateDkps=*/true,
+          /*secretBids=*/false};
 }
 
 // Every field differs from its default.
 WindowSettings ChangedSettings() {
-  WindowSettings s;
-  s.url = "http://host.invalid/a?b=c&d=e";
-  s.minBid = "5";
-  s.maxBid = "120";
-  s.take = "10";
-  s.timer = "30";
-  s.timerBid = "15";
-  s.allowFloats = true;
-  s.useWebDkps = false;
-  s.autoUpdateDkps = false;
-  s.secretBids = true;
-  return s;
+  return {"http://host.invalid/a?b=c&d=e", "5", "120", "10", "30", "15",
+          /*allowFloats=*/true, /*useWebDkps=*/false, /*autoUpdateDkps=*/false,
+          /*secretBids=*/true};
 }
 
 class SettingsFileTest : public testing::Test {
