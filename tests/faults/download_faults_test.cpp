@@ -29,7 +29,13 @@ using testing::Fixed;
 using testing::ScriptedReply;
 
 constexpr qsizetype kBodyCap = qsizetype{256} * 1024 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer grows a buffer by copying it rather than remapping it, so
+// the page buffer briefly exists twice.
+constexpr std::int64_t kResidentBoundKiB = 1024 * 1024;
+#else
 constexpr std::int64_t kResidentBoundKiB = 600 * 1024;
+#endif
 constexpr int kWaitMs = 120 * 1000;  // a bound for slow (sanitizer) builds, not a speed test
 
 QByteArray MemberPage(const QByteArray& name) {
