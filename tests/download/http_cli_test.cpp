@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "client_recorder.h"
-#include "scripted_server.h"
+#include "tests/support/scripted_server.h"
 
 namespace updater {
 namespace {

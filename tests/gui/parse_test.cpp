@@ -18,7 +18,8 @@ namespace updater {
 namespace {
 
 using testing::Find;
-using testing::ScriptedServer;
+using test::Exchange;
+using test::ScriptedServer;
 
 // Ten lines per member: the link on the second, the points seven lines below it.
 QByteArray MemberLines(const QByteArray& nameBytes, const QByteArray& points) {
@@ -129,7 +130,7 @@ TEST_F(ParseTest, APressWhileADownloadRunsChangesNothing) {
   const QByteArray head = "<table>\r\n" + MemberLines("Aldric", "15");
   const QByteArray tail = MemberLines("Brannoc", "20") + "</table>\r\n";
   // No length: the body ends when the server closes, which the test decides.
-  ScriptedServer server({{"HTTP/1.0 200 OK\r\n\r\n" + head, false}});
+  ScriptedServer server({{"HTTP/1.0 200 OK\r\n\r\n" + head, Exchange::End::Hold}});
   Parse(server.Url("/"));
   QTRY_COMPARE_WITH_TIMEOUT(TFormUpdateProbe::PageBuffer(*window_), head, 10000);
   const QStringList shownBefore = shown_;
@@ -139,7 +140,7 @@ TEST_F(ParseTest, APressWhileADownloadRunsChangesNothing) {
   EXPECT_EQ(shown_, shownBefore) << "the refused press shows nothing";
   EXPECT_EQ(TFormUpdateProbe::PageBuffer(*window_), head) << "the running download keeps its bytes";
 
-  server.FinishOpenConnections(tail);
+  server.SendAndClose(tail);
   QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && shown_.contains("file downloaded"), 10000);
   EXPECT_EQ(ShownRows(), (QList<QStringList>{{"Aldric", "15"}, {"Brannoc", "20"}}));
   EXPECT_EQ(server.Requests().size(), 1);

@@ -1,64 +1,45 @@
 #pragma once
-// A loopback HTTP peer for tests: each connection gets the next scripted reply
-// once its request header has arrived, and the request bytes are kept.
+// A loopback HTTP server that answers each connection from a script, for
+// driving the client through exact byte streams.
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <vector>
 
-namespace updater::testing {
+namespace updater::test {
 
-class ScriptedServer : public QTcpServer {
- public:
-  struct Reply {
-    QByteArray bytes;
-    bool closeAfter = true;  // false: the reply is sent and the connection stays open
-  };
-
-  explicit ScriptedServer(QList<Reply> replies) : replies_(std::move(replies)) {
-    listen(QHostAddress::LocalHost, 0);
-    connect(this, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = nextPendingConnection()) Serve(socket);
-    });
-  }
-
-  QByteArray Url(const QByteArray& path) const {
-    return "http://127.0.0.1:" + QByteArray::number(serverPort()) + path;
-  }
-  const QList<QByteArray>& Requests() const { return requests_; }
-
-  // Sends `tail` on every connection left open and closes them.
-  void FinishOpenConnections(const QByteArray& tail) {
-    for (QTcpSocket* socket : std::as_const(open_)) {
-      socket->write(tail);
-      socket->disconnectFromHost();
-    }
-    open_.clear();
-  }
-
- private:
-  void Serve(QTcpSocket* socket) {
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-      QByteArray& request = pending_[socket];
-      request += socket->readAll();
-      if (!request.contains("\r\n\r\n")) return;
-      requests_ << request;
-      pending_.remove(socket);
-      const Reply reply = replies_.isEmpty() ? Reply{} : replies_.takeFirst();
-      socket->write(reply.bytes);
-      if (reply.closeAfter)
-        socket->disconnectFromHost();
-      else
-        open_ << socket;
-    });
-  }
-
-  QList<Reply> replies_;
-  QList<QByteArray> requests_;
-  QHash<QTcpSocket*, QByteArray> pending_;
-  QList<QTcpSocket*> open_;
+struct Exchange {
+  QByteArray reply;  // sent once the whole request has arrived
+  enum class End { Close, Hold } end = End::Close;
 };
 
-}  // namespace updater::testing
+class ScriptedServer : public QObject {
+ public:
+  // Connections beyond the script get its last exchange again.
+  explicit ScriptedServer(std::vector<Exchange> script);
+
+  quint16 Port() const { return server_.serverPort(); }
+  // "http://127.0.0.1:<port>" followed by `path`.
+  QByteArray Url(const QByteArray& path) const;
+  // The request bytes of each connection so far.
+  const QList<QByteArray>& Requests() const { return requests_; }
+
+  // Acts on the connection being served now.
+  void Reset();
+  void SendAndClose(const QByteArray& bytes);
+
+ private:
+  void OnNewConnection();
+  void OnRequestBytes(QTcpSocket* socket);
+
+  QTcpServer server_;
+  std::vector<Exchange> script_;
+  QList<QByteArray> requests_;
+  QPointer<QTcpSocket> current_;
+  QByteArray pending_;
+};
+
+}  // namespace updater::test
