@@ -23,15 +23,11 @@ WindowSettings Defaults() {
   return {kDefaultUrl, "0", "9999", "0", "0", "0", false, true, true, false};
 }
 
-WindowSettings WithMax(std::string max) {
-  WindowSettings settings = Defaults();
-  settings.maxBid = std::move(max);
-  return settings;
-}
-
-WindowSettings WithUrl(std::string url) {
+// The defaults with "Max" at 42, and "Url" as given.
+WindowSettings WithMax42(std::string url = kDefaultUrl) {
   WindowSettings settings = Defaults();
   settings.url = std::move(url);
+  settings.maxBid = "42";
   return settings;
 }
 
@@ -61,23 +57,17 @@ std::vector<DamagedFileCase> DamagedFiles() {
   const std::string longLine(10 * 1000 * 1000, 'a');
   return {
       {"binary junk around a section", junk + "\r\n[Config]\r\nMax=42\r\n[Other]\r\n" + junkAfter,
-       WithMax("42"), {junk, "[Config]", "[Other]", junkAfter}},
+       WithMax42(), {junk, "[Config]", "[Other]", junkAfter}},
       {"binary junk alone", junk, Defaults(), {junk}},
       {"a 10 MB value line", "[Config]\r\nUrl=" + longLine + "\r\nMax=42\r\n",
-       [] {
-         WindowSettings settings = WithUrl(std::string(2047, 'a'));
-         settings.maxBid = "42";
-         return settings;
-       }(),
-       {"[Config]"}},
+       WithMax42(std::string(2047, 'a')), {"[Config]"}},
       {"a 10 MB line in another section", "[Notes]\r\n" + longLine + "\r\n[Config]\r\nMax=42\r\n",
-       WithMax("42"), {"[Notes]", longLine, "[Config]"}},
+       WithMax42(), {"[Notes]", longLine, "[Config]"}},
       {"no line ending at all", "[Config]", Defaults(), {"[Config]"}},
-      {"no line ending after the last value", "; kept\n[config]\nmax=42", WithMax("42"), {"; kept", "[config]"}},
+      {"no line ending after the last value", "; kept\n[config]\nmax=42", WithMax42(),
+       {"; kept", "[config]"}},
   };
 }
-
-std::string FileBytes(const QString& path) { return ReadFileBytes(path); }
 
 void WriteBytes(const QString& path, const std::string& bytes) {
   QFile file(path);
@@ -118,7 +108,7 @@ TEST_F(DamagedConfigTest, StartsWithWhatItCanReadAndWritesBackAValidFileThatKeep
       TFormUpdate window;
       EXPECT_EQ(Shown(window), damaged.shown);
     }
-    const std::string saved = FileBytes(ini);
+    const std::string saved = ReadFileBytes(ini);
     EXPECT_EQ(LoadSettings(ini), damaged.shown);
     EXPECT_TRUE(HoldsInOrder(saved, damaged.kept));
   }
