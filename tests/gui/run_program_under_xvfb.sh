@@ -10,7 +10,12 @@ source "$here/../../scripts/lib/xsession.sh"
 
 work=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_x_session; rm -rf "$work"' EXIT
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  stop_x_session
+  rm -rf "$work"
+}
+trap cleanup EXIT
 start_x_session
 cd "$work"
 "$program" &
