@@ -88,17 +88,25 @@ std::size_t ReplyReader::Step(const char* data, std::size_t size) {
 std::size_t ReplyReader::ReadLine(const char* data, std::size_t size) {
   const char* newline = static_cast<const char*>(std::memchr(data, '\n', size));
   const std::size_t take = newline ? static_cast<std::size_t>(newline - data) + 1 : size;
-  const std::size_t contentBytes = static_cast<std::size_t>(line_.size()) + (newline ? take - 1 : take);
+  const std::size_t lineBytes = newline ? take - 1 : take;
+  // The status line's first bytes tell a reply that is not HTTP, however long
+  // the line and however it was cut into pieces.
+  std::size_t prefixBytes = 0;
+  if (phase_ == Phase::StatusLine) {
+    const std::size_t have = static_cast<std::size_t>(line_.size());
+    prefixBytes = std::min(lineBytes, kStatusPrefixSize + 1 - std::min(have, kStatusPrefixSize + 1));
+    line_.append(data, static_cast<qsizetype>(prefixBytes));
+    if (StatusPrefixMismatch()) {
+      Fail(ReplyFault::NotHttp);
+      return take;
+    }
+  }
   // One byte beyond the limit may be the CR of the line end.
-  if (contentBytes > limits_.maxLineBytes + 1) {
+  if (static_cast<std::size_t>(line_.size()) + lineBytes - prefixBytes > limits_.maxLineBytes + 1) {
     Fail(ReplyFault::TooLarge);
     return take;
   }
-  line_.append(data, static_cast<qsizetype>(newline ? take - 1 : take));
-  if (phase_ == Phase::StatusLine && StatusPrefixMismatch()) {
-    Fail(ReplyFault::NotHttp);
-    return take;
-  }
+  line_.append(data + prefixBytes, static_cast<qsizetype>(lineBytes - prefixBytes));
   if (!newline) return take;
 
   if (line_.endsWith('\r')) line_.chop(1);

@@ -18,8 +18,9 @@
 // - A key line is any other line with an "="; the name is the text before the
 //   first "=". Lines without "=" are ignored.
 // - Where a section or a key occurs twice, the first one is read and written.
-// - New lines take the file's first line break (CR LF, LF or CR); a file with no
-//   line break yet gets CR LF. Every added line ends with a line break.
+// - A key added after a line ends with that line's break; other new lines take
+//   the file's first line break (CR LF, LF or CR), and a file with no line break
+//   yet gets CR LF. Every added line ends with a line break.
 // - Names asked for are matched with their blanks dropped, as names in the file
 //   are. They must not hold "=", "]" or line breaks.
 // - A written value stops before its first CR or LF, so a value can never add
@@ -299,8 +300,11 @@ void IniText::WriteString(std::string_view section, std::string_view key, std::s
     return;
   }
   const Line anchor = LastKeyLine(bytes_, *span);
-  const bool anchorHasBreak = anchor.end != anchor.contentEnd;
-  bytes_.insert(anchor.end, anchorHasBreak ? keyLine + lineBreak : lineBreak + keyLine + lineBreak);
+  const std::string anchorBreak = bytes_.substr(anchor.contentEnd, anchor.end - anchor.contentEnd);
+  // The new line ends as the line before it does: another break could join
+  // the next line's (a lone CR before an empty LF line reads as one CR LF).
+  bytes_.insert(anchor.end,
+                anchorBreak.empty() ? lineBreak + keyLine + lineBreak : keyLine + anchorBreak);
 }
 
 void IniText::WriteBool(std::string_view section, std::string_view key, bool value) {

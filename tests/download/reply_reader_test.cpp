@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"ClosedAfterContinue", "HTTP/1.1 100 Continue\r\n\r\n", true, kNoBody, ReplyState::Failed,
                    ReplyFault::ClosedInHeader},
         ReaderCase{"NotHttp", "SSH-2.0-OpenSSH_9.2\r\n\r\n", false, kNoBody, ReplyState::Failed, ReplyFault::NotHttp},
+        ReaderCase{"NotHttpBeyondTheLineLimit", std::string(40, 'x'), true, kNoBody, ReplyState::Failed,
+                   ReplyFault::NotHttp, 0, std::nullopt, ReplyLimits{15, 100}},
         ReaderCase{"OtherHttpVersion", "HTTP/1.2 200 OK\r\n\r\n", false, kNoBody, ReplyState::Failed,
                    ReplyFault::NotHttp},
         ReaderCase{"StatusNotNumeric", "HTTP/1.1 2x0 OK\r\n\r\n", false, kNoBody, ReplyState::Failed,
