@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_lines.h"
 #include "settings/ini_file.h"
 #include "settings/window_settings.h"
 
@@ -83,19 +84,7 @@ WindowSettings AsReadBack(WindowSettings settings) {
   return settings;
 }
 
-// Lines cut at CR LF, lone LF and lone CR, without their breaks.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
+using updater::fuzz::SplitLines;
 
 bool IsSectionLine(std::string_view line) { return TrimBlanks(line).starts_with('['); }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_lines.h"
 #include "standings/locale_number.h"
 #include "standings/standings_parser.h"
 
@@ -27,20 +28,7 @@ using updater::StandingsResult;
 constexpr std::string_view kMarker = "href=\"viewmember.php";
 constexpr std::size_t kPointsLineDistance = 7;
 
-// The page's lines: cut at CR LF, lone LF and lone CR; no empty line after a
-// final break.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
+using updater::fuzz::SplitLines;
 
 std::string JoinLines(const std::vector<std::string_view>& lines, std::string_view lineBreak) {
   std::string page;
