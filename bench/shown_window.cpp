@@ -3,31 +3,17 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include "app/member_list_model.h"
 #include "app/status_bar.h"
 #include "tests/support/form_update_probe.h"
+#include "tests/support/modal_answer.h"
 
 namespace updater::bench {
 namespace {
 
 constexpr int kSettleCapMs = 60 * 1000;
 const QString kDownloaded = QStringLiteral("file downloaded");
-
-// Calls `answer` with the save dialog as soon as the dialog's own event loop runs.
-void AnswerNextFileDialog(std::function<void(QFileDialog&)> answer) {
-  auto* poll = new QTimer(qApp);
-  poll->setInterval(0);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    answer(*dialog);
-  });
-  poll->start();
-}
 
 }  // namespace
 
@@ -78,7 +64,10 @@ FetchResult ShownWindow::Fetch(const QString& url) {
 }
 
 void ShownWindow::Export(std::function<void(QFileDialog&)> answer) {
-  AnswerNextFileDialog(std::move(answer));
+  // Answered as soon as the dialog's own event loop runs, so the dialog costs
+  // the measurement as little as it can.
+  testing::AnswerNextModal<QFileDialog>(
+      [answer = std::move(answer)](QFileDialog* dialog) { answer(*dialog); }, 0);
   Child<QPushButton>("Button1").click();
   Settle();
 }

@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
-#include <functional>
 #include <gtest/gtest.h>
+
+#include "tests/support/modal_answer.h"
 
 namespace updater::testing {
 
@@ -36,23 +36,6 @@ Widget* Find(const QWidget& parent, const char* name) {
   Widget* widget = parent.findChild<Widget*>(QLatin1String(name));
   EXPECT_NE(widget, nullptr) << "no widget named " << name;
   return widget;
-}
-
-// Calls `answer` with the next modal dialog of type `Dialog` once it is shown.
-// The caller then opens the dialog (for instance with a click); `answer` must
-// close it. Answers for several dialogs may wait at the same time.
-template <typename Dialog = QWidget>
-void AnswerNextModal(std::function<void(Dialog*)> answer) {
-  auto* poll = new QTimer(qApp);
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
-    auto* modal = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (modal == nullptr || !modal->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    answer(modal);
-  });
-  poll->start();
 }
 
 }  // namespace updater::testing
