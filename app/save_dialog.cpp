@@ -3,16 +3,11 @@
 namespace updater {
 
 QStringList NameFiltersFromPairs(const QString& filter) {
+  // Each description names its patterns in parentheses, which is where the
+  // dialog reads them; the pattern parts are left out.
   const QStringList parts = filter.split(QLatin1Char('|'));
   QStringList nameFilters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    // The dialog reads the patterns from the parentheses of the description.
-    nameFilters << (parts[i].contains(QLatin1Char('('))
-                        ? parts[i]
-                        : parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-  }
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) nameFilters << parts[i];
   return nameFilters;
 }
 

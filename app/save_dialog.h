@@ -8,8 +8,8 @@
 
 namespace updater {
 
-// "Lua files (*.lua)|*.lua|All files (*.*)|*.*" as dialog name filters: each
-// description with its pattern list ("Lua files (*.lua)", "All files (*.*)").
+// "Lua files (*.lua)|*.lua|All files (*.*)|*.*" as dialog name filters: the
+// descriptions, which carry their patterns ("Lua files (*.lua)", "All files (*.*)").
 QStringList NameFiltersFromPairs(const QString& filter);
 
 class TSaveDialog : public QFileDialog {
