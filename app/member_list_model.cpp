@@ -1,16 +1,13 @@
 #include "app/member_list_model.h"
 
-#include <QString>
 #include <iterator>
+
+#include "app/displayed_text.h"
 
 namespace updater {
 
 namespace {
 enum Column { kMember, kDkps, kColumnCount };
-
-QString Decoded(const std::string& bytes) {
-  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 }  // namespace
 
 int MemberListModel::rowCount(const QModelIndex& parent) const {

@@ -17,6 +17,7 @@
 
 #include "app/application.h"
 #include "app/member_list_model.h"
+#include "app/displayed_text.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
 #include "download/reply_reader.h"
@@ -84,9 +85,6 @@ QLineEdit* PlaceEdit(QWidget* parent, const char* name, int left, int width) {
   return Place<QLineEdit>(parent, name, left, 24, width, 21);
 }
 
-QString Decoded(const std::string& bytes) {
-  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // The field's text as bytes. A field still showing what was read into it gives
 // back exactly the bytes read, also where they were no valid text to show.
@@ -126,7 +124,6 @@ TFormUpdate::TFormUpdate(QWidget* owner)
   BindHandlers();
   ConfigDir = ConfigDirFrom(QDir::currentPath());
   ApplySettings(LoadSettings(ConfigDir + QStringLiteral("config.ini")));
-  PageBuffer.clear();
   CentreOnScreen();
 }
 
