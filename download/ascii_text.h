@@ -2,6 +2,8 @@
 // Byte tests of the protocol's ASCII text, whatever the locale.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace updater::ascii {
@@ -19,12 +21,18 @@ inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The value of each byte as a hexadecimal digit, or -1. A table: a chunk's
+// size is on the path to the next chunk, and one load is the shortest way.
+inline constexpr std::array<signed char, 256> kHexValues = [] {
+  std::array<signed char, 256> values{};
+  values.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) values[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) values[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) values[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
+  return values;
+}();
+
 // The value of a hexadecimal digit, or -1.
-inline int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+inline int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
 }  // namespace updater::ascii

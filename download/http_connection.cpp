@@ -150,12 +150,16 @@ void HttpConnection::OnConnected() {
   if (socket_) socket_->write(request_.data(), static_cast<qint64>(request_.size()));
 }
 
+// The batch is read into a buffer kept from batch to batch, so that the
+// memory is not mapped afresh each time.
 void HttpConnection::OnReadyRead() {
   try {
-    const QByteArray bytes = socket_->readAll();
-    meter_.Count(static_cast<std::uint64_t>(bytes.size()));
-    if (handlerThrew_ || bytes.isEmpty()) return;
-    Read([&] { reader_->Feed(bytes.constData(), static_cast<std::size_t>(bytes.size())); });
+    readBuffer_.resize(socket_->bytesAvailable());
+    const qint64 size = socket_->read(readBuffer_.data(), readBuffer_.size());
+    if (size <= 0) return;
+    meter_.Count(static_cast<std::uint64_t>(size));
+    if (handlerThrew_) return;
+    Read([&] { reader_->Feed(readBuffer_.constData(), static_cast<std::size_t>(size)); });
   } catch (const std::bad_alloc&) {
     End(wsa::kNoBuffers, kOutOfMemory);
   }
@@ -220,20 +224,7 @@ void HttpConnection::ReplyRead() {
   listener_.OnReplyRead(header);
 }
 
-void HttpConnection::OnBodyData(const char* data, std::size_t size) {
-  if (batch_.data.empty()) {
-    batch_.data = {data, size};
-    return;
-  }
-  if (gathered_.empty()) gathered_.assign(batch_.data);
-  gathered_.append(data, size);
-  batch_.data = gathered_;
-}
-
-void HttpConnection::ClearBatch() {
-  batch_ = {};
-  gathered_.clear();
-}
+void HttpConnection::ClearBatch() { batch_ = {}; }
 
 void HttpConnection::OnDisconnected() {
   if (!sessionConnected_) {
@@ -298,6 +289,7 @@ void HttpConnection::Close() {
   lookupId_ = -1;
   probe_.Release();
   ClearBatch();
+  readBuffer_ = QByteArray();
   if (!socket_) return;
   socket_->disconnect(&context_);
   socket_->abort();

@@ -6,6 +6,7 @@
 // business.
 
 #include <QAbstractSocket>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -72,9 +73,10 @@ class HttpConnection : private ReplyListener {
   std::optional<std::uint64_t> ContentLength() const;
 
  private:
-  // ReplyListener: gathers the body events of one batch.
+  // ReplyListener: gathers the body events of one batch; the reader reports
+  // a batch's data in one call.
   void OnBodyBegin() override { batch_.begins = true; }
-  void OnBodyData(const char* data, std::size_t size) override;
+  void OnBodyData(const char* data, std::size_t size) override { batch_.data = {data, size}; }
   void OnBodyEnd() override { batch_.ends = true; }
 
   void OnLookedUp(const QHostInfo& info);
@@ -105,12 +107,12 @@ class HttpConnection : private ReplyListener {
   std::string request_;
   int lookupId_ = -1;
   QPointer<QTcpSocket> socket_;
+  QByteArray readBuffer_;
   std::optional<ReplyReader> reader_;
   bool sessionConnected_ = false;
   bool handlerThrew_ = false;
 
   BodyBatch batch_;
-  std::string gathered_;  // the batch's data when it came in more than one piece
 };
 
 }  // namespace updater

@@ -52,6 +52,7 @@ ReplyState ReplyReader::Feed(const char* data, std::size_t size) {
     data += used;
     size -= used;
   }
+  FlushBodyData();
   return State();
 }
 
@@ -70,13 +71,92 @@ ReplyState ReplyReader::Close() {
 
 std::size_t ReplyReader::Step(const char* data, std::size_t size) {
   switch (phase_) {
+    case Phase::ChunkSize:
+    case Phase::ChunkDataEnd:
+      if (const std::size_t used = ReadWholeChunks(data, size)) return used;
+      return ReadLine(data, size);
     case Phase::ChunkData:
+      if (const std::size_t used = ReadWholeChunks(data, size)) return used;
+      return ReadBody(data, size);
     case Phase::SizedBody:
     case Phase::BodyUntilClose:
       return ReadBody(data, size);
     default:
       return ReadLine(data, size);
   }
+}
+
+// The common shape of a chunked body, read in one pass: a size line of hex
+// digits and CR LF, the data, CR LF, as long as they lie in the piece and
+// keep within the limits. Anything else (a size line with extensions or cut
+// by the piece's end, the last chunk, a limit) is left to the general steps,
+// which read it the same way. Tiny chunks cost a few byte tests each.
+std::size_t ReplyReader::ReadWholeChunks(const char* data, std::size_t size) {
+  if (!line_.empty()) return 0;
+  // Fifteen hex digits stay below the number cap, so no sum needs capping.
+  constexpr std::size_t kMaxFastDigits = 15;
+  const std::size_t maxDigits = std::min(kMaxFastDigits, limits_.maxLineBytes);
+  // The state lives in locals while the loop runs, so that it stays in registers.
+  Phase phase = phase_;
+  std::uint64_t remaining = remaining_;
+  std::uint64_t room = limits_.maxBodyBytes - bodyBytes_;
+  const char* at = data;
+  const char* const end = data + size;
+  char* out = nullptr;  // where the next chunk's data goes; no chunk's data runs beyond the piece
+  const auto take = [&](std::size_t bytes) {
+    if (!out) out = GatherRoom(static_cast<std::size_t>(end - at));
+    if (bytes == 1) {
+      *out = *at;
+    } else {
+      std::memcpy(out, at, bytes);
+    }
+    out += bytes;
+    at += bytes;
+    room -= bytes;
+  };
+  const auto atLineEnd = [&](const char* where) { return end - where >= 2 && where[0] == '\r' && where[1] == '\n'; };
+
+  if (phase == Phase::ChunkData) {
+    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, static_cast<std::size_t>(end - at)));
+    if (bytes <= room) {
+      take(bytes);
+      remaining -= bytes;
+      if (remaining == 0) phase = Phase::ChunkDataEnd;
+    }
+  }
+  if (phase == Phase::ChunkDataEnd && atLineEnd(at)) {
+    at += 2;
+    phase = Phase::ChunkSize;
+  }
+  while (phase == Phase::ChunkSize) {
+    const char* digit = at;
+    std::uint64_t chunkSize = 0;
+    for (int value; digit < end && (value = HexValue(*digit)) >= 0 && static_cast<std::size_t>(digit - at) < maxDigits;
+         ++digit) {
+      chunkSize = chunkSize * 16 + static_cast<std::uint64_t>(value);
+    }
+    if (digit == at || chunkSize == 0 || chunkSize > room || !atLineEnd(digit) ||
+        (digit < end && HexValue(*digit) >= 0)) {
+      break;
+    }
+    at = digit + 2;
+    const auto available = static_cast<std::size_t>(end - at);
+    if (chunkSize + 2 <= available && at[chunkSize] == '\r' && at[chunkSize + 1] == '\n') {
+      take(static_cast<std::size_t>(chunkSize));
+      at += 2;
+      continue;
+    }
+    // The chunk runs beyond the piece, or its line end is not CR LF.
+    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, available));
+    take(bytes);
+    remaining = chunkSize - bytes;
+    phase = remaining == 0 ? Phase::ChunkDataEnd : Phase::ChunkData;
+  }
+  phase_ = phase;
+  remaining_ = remaining;
+  bodyBytes_ = limits_.maxBodyBytes - room;
+  if (out) gatheredSize_ = static_cast<std::size_t>(out - gathered_.get());
+  return static_cast<std::size_t>(at - data);
 }
 
 // Takes one line up to its LF. A line that lies whole in the piece is read
@@ -236,7 +316,7 @@ std::size_t ReplyReader::ReadBody(const char* data, std::size_t size) {
 
   remaining_ -= std::min<std::uint64_t>(remaining_, take);
   bodyBytes_ += take;
-  if (take > 0) listener_.OnBodyData(data, take);
+  if (take > 0) AddBodyData(data, take);
   if (overLimit) {
     Fail(ReplyFault::TooLarge);
     return size;
@@ -249,12 +329,53 @@ std::size_t ReplyReader::ReadBody(const char* data, std::size_t size) {
   return take;
 }
 
+void ReplyReader::AddBodyData(const char* data, std::size_t size) {
+  if (!gathering_ && pending_.empty()) {
+    pending_ = {data, size};
+    return;
+  }
+  std::memcpy(GatherRoom(size), data, size);
+  gatheredSize_ += size;
+}
+
+// Where `size` more bytes of body data go: the gathered data's end, with the
+// first stretch copied in first. It grows by doubling, so that a piece costs
+// one growth at most.
+char* ReplyReader::GatherRoom(std::size_t size) {
+  if (!gathering_) {
+    gathering_ = true;
+    gatheredSize_ = 0;
+    size += pending_.size();
+  }
+  if (gatheredCapacity_ - gatheredSize_ < size) {
+    const std::size_t capacity = std::max(2 * gatheredCapacity_, gatheredSize_ + size);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (gatheredSize_ > 0) std::memcpy(grown.get(), gathered_.get(), gatheredSize_);
+    gathered_ = std::move(grown);
+    gatheredCapacity_ = capacity;
+  }
+  if (!pending_.empty()) {
+    std::memcpy(gathered_.get(), pending_.data(), pending_.size());
+    gatheredSize_ = pending_.size();
+    pending_ = {};
+  }
+  return gathered_.get() + gatheredSize_;
+}
+
+void ReplyReader::FlushBodyData() {
+  const std::string_view data = gathering_ ? std::string_view(gathered_.get(), gatheredSize_) : pending_;
+  pending_ = {};
+  gathering_ = false;
+  if (!data.empty()) listener_.OnBodyData(data.data(), data.size());
+}
+
 void ReplyReader::BeginBody() {
   bodyOpen_ = true;
   listener_.OnBodyBegin();
 }
 
 void ReplyReader::EndBody() {
+  FlushBodyData();
   bodyOpen_ = false;
   listener_.OnBodyEnd();
 }

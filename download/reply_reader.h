@@ -1,11 +1,16 @@
 #pragma once
 // An incremental reader of one HTTP/1.0 or HTTP/1.1 reply. It is fed the
 // received bytes in pieces of any size and reports the body through a
-// listener as it arrives; pieces are never buffered beyond one header line.
-// Plain code over a buffer and a length, free of any toolkit.
+// listener as it arrives: the body data of one piece in one OnBodyData call,
+// pointing into the piece where the data is one stretch of it, else (the
+// chunks of a chunked body) gathered into a buffer of the reader's own.
+// Beyond that, only the start of a line cut by a piece's end is kept.
+// Plain code over a buffer and a length, free of any toolkit. Once a
+// listener call has thrown, the reader is not to be used further.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +29,8 @@ class ReplyListener {
  public:
   virtual ~ReplyListener() = default;
   virtual void OnBodyBegin() = 0;
-  virtual void OnBodyData(const char* data, std::size_t size) = 0;  // size >= 1, within the piece being fed
+  // size >= 1; valid during the call only
+  virtual void OnBodyData(const char* data, std::size_t size) = 0;
   virtual void OnBodyEnd() = 0;
 };
 
@@ -67,6 +73,7 @@ class ReplyReader {
   enum class Phase { StatusLine, HeaderLines, ChunkSize, ChunkData, ChunkDataEnd, SizedBody, BodyUntilClose, Done, Failed };
 
   std::size_t Step(const char* data, std::size_t size);
+  std::size_t ReadWholeChunks(const char* data, std::size_t size);
   std::size_t ReadLine(const char* data, std::size_t size);
   std::size_t ReadBody(const char* data, std::size_t size);
   bool InHeader() const { return phase_ == Phase::StatusLine || phase_ == Phase::HeaderLines; }
@@ -78,6 +85,9 @@ class ReplyReader {
   void OnHeaderEnd();
   void OnChunkSizeLine(std::string_view line);
   bool HasBody() const;
+  void AddBodyData(const char* data, std::size_t size);
+  char* GatherRoom(std::size_t size);
+  void FlushBodyData();
   void BeginBody();
   void EndBody();
   void Fail(ReplyFault fault);
@@ -98,6 +108,13 @@ class ReplyReader {
   bool bodyOpen_ = false;
   std::uint64_t bodyBytes_ = 0;
   std::uint64_t remaining_ = 0;  // of the sized body or the current chunk
+  // The body data of the piece being fed, not yet reported: its first
+  // stretch where it lies, or all of it gathered once there is more.
+  std::string_view pending_;
+  bool gathering_ = false;
+  std::unique_ptr<char[]> gathered_;
+  std::size_t gatheredSize_ = 0;
+  std::size_t gatheredCapacity_ = 0;
 };
 
 }  // namespace updater
