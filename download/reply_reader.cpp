@@ -104,6 +104,7 @@ std::size_t ReplyReader::ReadWholeChunks(const char* data, std::size_t size) {
   const char* const end = data + size;
   char* out = nullptr;  // where the next chunk's data goes; no chunk's data runs beyond the piece
   const auto take = [&](std::size_t bytes) {
+    if (bytes == 0) return;
     if (!out) out = GatherRoom(static_cast<std::size_t>(end - at));
     if (bytes == 1) {
       *out = *at;
