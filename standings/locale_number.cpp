@@ -197,7 +197,6 @@ std::string NonFiniteText(double value) {
 
 }  // namespace
 
-namespace {
 std::string ConvertErrorMessage(std::string_view text) {
   constexpr std::string_view kTail = "' is not a valid floating point value";
   std::string message;
@@ -207,7 +206,6 @@ std::string ConvertErrorMessage(std::string_view text) {
   message += kTail;
   return message;
 }
-}  // namespace
 
 EConvertError::EConvertError(std::string_view text)
     : std::runtime_error(ConvertErrorMessage(text)) {}
