@@ -8,9 +8,8 @@
 namespace updater {
 
 QString ApplicationTitle(const QString& programPath) {
-  const QString base = QFileInfo(programPath).completeBaseName().toLower();
-  if (base.isEmpty()) return base;
-  return base.left(1).toUpper() + base.mid(1);
+  const QString base = QFileInfo(programPath).completeBaseName();
+  return base.left(1) + base.mid(1).toLower();
 }
 
 QString ExceptionDisplayText(const QString& message) {

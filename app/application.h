@@ -12,8 +12,8 @@ class QWidget;
 
 namespace updater {
 
-// "Updater" for a program file named updater(.exe): the file's base name with
-// all but its first letter in lower case and the first in upper case.
+// "updater" for a program file named updater(.exe), "Updater" for UPDATER.EXE:
+// the file's base name with its first letter as it is and the rest in lower case.
 QString ApplicationTitle(const QString& programPath);
 
 // The message as the exception display shows it: a full stop is added when the
