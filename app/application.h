@@ -20,7 +20,18 @@ QString ApplicationTitle(const QString& programPath);
 // message is not empty and its last character sorts after ".".
 QString ExceptionDisplayText(const QString& message);
 
-class TApplication : public QApplication {
+// While the application object is built, Qt ends the process through abort()
+// when it reaches no window system, as happens without a display. Built first,
+// this base turns that end into a clear message on standard error and exit
+// code 0; every other message goes to the handler that was in place before.
+class EndWithoutDisplay {
+ protected:
+  EndWithoutDisplay();
+  // The window system was reached: the earlier message handler takes over again.
+  static void DisplayReached();
+};
+
+class TApplication : private EndWithoutDisplay, public QApplication {
  public:
   TApplication(int& argc, char** argv);
 
