@@ -15,6 +15,7 @@
 #include "app/member_list_model.h"
 #include "download/socket_errors.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/support/case_name.h"
 #include "tests/support/form_update_probe.h"
 #include "tests/support/scripted_server.h"
 
@@ -105,7 +106,7 @@ TEST_F(DownloadFaultsTest, AnEndlessBodyStopsAtTheCapAndMemoryStaysBounded) {
 }
 
 struct BrokenReplyCase {
-  const char* name;
+  const char* label;
   Exchange reply;
   QString status;       // the status line once the request is done
   qsizetype bodyBytes;  // what the page buffer holds then
@@ -119,9 +120,9 @@ TEST_P(BrokenReplyTest, EndsTheRequestAndTheNextParseWorks) {
   const BrokenReplyCase& broken = GetParam();
   ScriptedServer server({broken.reply});
   Parse(server);
-  ASSERT_TRUE(RequestDone()) << broken.name;
-  EXPECT_EQ(Status(), broken.status) << broken.name;
-  EXPECT_EQ(PageBuffer().size(), broken.bodyBytes) << broken.name;
+  ASSERT_TRUE(RequestDone()) << broken.label;
+  EXPECT_EQ(Status(), broken.status) << broken.label;
+  EXPECT_EQ(PageBuffer().size(), broken.bodyBytes) << broken.label;
   ExpectNextParseWorks();
 }
 
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReplyCase{"ContentLengthOf2To64",
                         Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + kPage},
                         QStringLiteral("file downloaded"), kPage.size()}),
-    [](const ::testing::TestParamInfo<BrokenReplyCase>& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 }  // namespace
 }  // namespace updater
