@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "app/application.h"
 #include "app/member_list_model.h"
@@ -90,6 +91,15 @@ QPushButton* PlaceButton(QWidget* parent, const char* name, int left, const char
 
 QLineEdit* PlaceEdit(QWidget* parent, const char* name, int left, int width) {
   return Place<QLineEdit>(parent, name, left, 24, width, 21);
+}
+
+// The label above a field is its buddy, and a screen reader names the field
+// after the label's caption without its colon ("URL", "Min dkps").
+void LabelField(QLabel* label, QLineEdit* field) {
+  label->setBuddy(field);
+  QString name = label->text();
+  if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+  field->setAccessibleName(name);
 }
 
 
@@ -203,6 +213,11 @@ void TFormUpdate::CreateComponents() {
   Edit5 = PlaceEdit(this, "Edit5", 568, 49);
   Edit6 = PlaceEdit(this, "Edit6", 624, 49);
   CheckBox4 = PlaceCheckBox(this, "CheckBox4", 320, 81, 456, "Secret Bids");
+
+  for (const auto& [label, field] : {std::pair{Label1, Edit1}, std::pair{Label2, Edit2},
+                                     std::pair{Label3, Edit3}, std::pair{Label4, Edit4},
+                                     std::pair{Label5, Edit5}, std::pair{Label6, Edit6}})
+    LabelField(label, field);
 
   HttpCli1 = new THttpCli(this);
   HttpCli1->setObjectName(QStringLiteral("HttpCli1"));

@@ -1,6 +1,7 @@
 // The window as the user meets it: its layout, defaults, focus order, the
 // exception display, and the settings that a run keeps.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFile>
@@ -15,9 +16,11 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 #include "app/application.h"
 #include "app/member_list_model.h"
@@ -154,6 +157,30 @@ TEST_F(WindowTest, EveryCaptionIsShownWhole) {
     ASSERT_NE(widget, nullptr);
     const int needed = widget->fontMetrics().horizontalAdvance(widget->property("text").toString());
     EXPECT_LE(needed, CaptionRoom(widget)) << name << " in " << family.toStdString();
+  }
+}
+
+TEST_F(WindowTest, ScreenReadersNameEachFieldAfterItsLabel) {
+  const std::tuple<const char*, const char*, const char*> fields[] = {
+      {"Label1", "Edit1", "URL"},  {"Label2", "Edit2", "Min dkps"},
+      {"Label3", "Edit3", "Max dkps"}, {"Label4", "Edit4", "Take"},
+      {"Label5", "Edit5", "Timer"}, {"Label6", "Edit6", "TimerBid"},
+  };
+  TFormUpdate window;
+  window.show();
+  for (const auto& [labelName, fieldName, spoken] : fields) {
+    auto* label = Find<QLabel>(window, labelName);
+    auto* field = Find<QLineEdit>(window, fieldName);
+    ASSERT_TRUE(label != nullptr && field != nullptr);
+    EXPECT_EQ(label->buddy(), field) << labelName;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(accessible, nullptr) << fieldName;
+    EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(spoken)) << fieldName;
+    // Each relation names the other object and what it is to this one: its label.
+    const auto labelledBy = accessible->relations(QAccessible::Label);
+    EXPECT_TRUE(std::any_of(labelledBy.begin(), labelledBy.end(),
+                            [&](const auto& relation) { return relation.first->object() == label; }))
+        << fieldName << " is not labelled by " << labelName;
   }
 }
 
