@@ -32,9 +32,9 @@
 namespace updater {
 namespace {
 
-using testing::AnswerNextModal;
-using testing::Find;
-using testing::InTemporaryFolder;
+using test::AnswerNextModal;
+using test::Find;
+using test::InTemporaryFolder;
 
 QString StatusText(const TFormUpdate& window) {
   return Find<TStatusBar>(window, "StatusBar1")->SimpleText();
