@@ -13,6 +13,7 @@
 #include <new>
 
 #include "client_recorder.h"
+#include "tests/support/case_name.h"
 #include "tests/support/scripted_server.h"
 
 namespace updater {
@@ -46,7 +47,7 @@ class HttpCliTest : public ::testing::Test {
 };
 
 struct TargetCase {
-  const char* name;
+  const char* label;
   QByteArray path;  // after "localhost:<port>" in the URL field
   QByteArray requestPath;
 };
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"ControlBytes", QByteArray("/a\0b\n\x7f", 6), "/a%00b%0A%7F"},
                       TargetCase{"Fragment", "/api.php?function=points&format=xml#pool=2",
                                  "/api.php?function=points&format=xml"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 // An IPv6 literal in brackets: the connection goes to it, and the Host line keeps the brackets.
 TEST_F(HttpCliTest, BracketedIPv6LiteralInTheAddressAndInALocation) {
@@ -147,7 +148,7 @@ const QByteArray kChallenge =
     "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"dkp\"\r\nContent-Length: 6\r\n\r\ndenied";
 
 struct RetryCase {
-  const char* name;
+  const char* label;
   QByteArray secondReply;
   Events events;
 };
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"RefusedAgain", kChallenge,
                                 {"connected", "begin", "data:denied", "end", "connected", "begin", "data:denied",
                                  "end", "done:0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 TEST_F(HttpCliTest, CredentialsStayWithTheirOrigin) {
   ScriptedServer other({{kChallenge}});
@@ -224,7 +225,7 @@ TEST_F(HttpCliTest, AddressWithoutOrWithUnsafeHostFailsInsideGetASync) {
 }
 
 struct LocationCase {
-  const char* name;
+  const char* label;
   QByteArray location;
   QByteArray secondRequestPath;  // empty: no second request
   std::uint16_t code;
@@ -257,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"CarriageReturnsInHost", "http://127.0.0.1\r\r", {}, 10041},
         LocationCase{"BlankInHost", "http://127.0.0.1 .evil/", {}, 10041},
         LocationCase{"NoHost", "http:///x", {}, 10022}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 // A server that sends `head` once the request is in (or at once, where the
 // client speaks first only inside TLS), then one byte of `drip` per interval,
@@ -307,7 +308,7 @@ Events WithoutData(Events events) {
 }
 
 struct DripCase {
-  const char* name;
+  const char* label;
   QByteArray scheme;
   QByteArray head;
   QByteArray drip;  // one byte per 40 ms: 25 bytes per second
@@ -337,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"connected", "begin", "data", "end", "done:10060"}},
         DripCase{"InChunkedBody", "http", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
                  QByteArray("1\r\na\r\n").repeated(200), {"connected", "begin", "data", "end", "done:10060"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 // A byte every 40 ms is 25 bytes per second, above a limit of 10: the
 // transfer runs three times the limit's time and ends normally.
@@ -350,7 +351,7 @@ TEST_F(HttpCliTest, ASteadyTransferAboveTheLimitGoesOn) {
 }
 
 struct FaultCase {
-  const char* name;
+  const char* label;
   QByteArray reply;
   std::uint16_t code;
 };
@@ -385,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) + kOk, 10055},
                       FaultCase{"DifferingContentLengths",
                                 "HTTP/1.0 200 OK\r\nContent-Length: 4\r\nContent-Length: 40\r\n\r\npage", 10041}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 TEST_F(HttpCliTest, RefusesSecondRequestWhileBusy) {
   ScriptedServer server({{kOk}});
@@ -437,7 +438,7 @@ TEST_F(HttpCliTest, ExceptionInDocEndStillEndsTheRequest) {
 }
 
 struct CapCase {
-  const char* name;
+  const char* label;
   std::vector<Exchange> script;
   Events events;
 };
@@ -472,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
         CapCase{"RelocationWithTheCapSpent",
                 {{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 8\r\n\r\n12345678"}, {kOk}},
                 {"connected", "begin", "data:12345678", "end", "connected", "begin", "done:10055"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 TEST_F(HttpCliTest, RoomToReserveIsTheAnnouncedLengthWithinWhatTheRequestMayStillDeliver) {
   ScriptedServer server({{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 5\r\n\r\nmoved"},
@@ -488,7 +489,7 @@ TEST_F(HttpCliTest, RoomToReserveIsTheAnnouncedLengthWithinWhatTheRequestMayStil
 }
 
 struct OutOfMemoryCase {
-  const char* name;
+  const char* label;
   std::function<void(THttpCli&)> failing;  // makes one event handler fail to allocate
   Events events;
 };
@@ -514,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"connected", "begin", "done:10055"}},
         OutOfMemoryCase{"InDocEnd", [](THttpCli& c) { c.OnDocEnd = [] { throw std::bad_alloc(); }; },
                         {"connected", "begin", "data:abc", "done:10055"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 // The status line is set once per piece; 1,000 one-byte chunks that arrive
 // together must not make 1,000 pieces.

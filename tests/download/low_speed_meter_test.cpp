@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace updater {
 namespace {
 
@@ -16,11 +18,9 @@ struct Sample {
 };
 
 struct MeterCase {
-  const char* name;
+  const char* label;
   std::vector<Sample> samples;
 };
-
-void PrintTo(const MeterCase& c, std::ostream* os) { *os << c.name; }
 
 class LowSpeedMeterTest : public ::testing::TestWithParam<MeterCase> {};
 
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         MeterCase{"ATransferThatSlowsDownFails",
                   {{10'000, 100'000, false}, {20'000, 100'000, false}, {30'000, 100'000, false},
                    {40'000, 100, false}, {50'000, 100, false}, {60'000, 100, true}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 }  // namespace
 }  // namespace updater

@@ -15,19 +15,19 @@
 #include "app/updater.h"
 #include "app/member_list_model.h"
 #include "download/socket_errors.h"
-#include "tests/faults/loopback_server.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/support/case_name.h"
 #include "tests/support/form_update_probe.h"
+#include "tests/support/scripted_server.h"
 
 namespace updater {
 namespace {
 
-using testing::Find;
-using testing::LoopbackServer;
-using testing::Endless;
-using testing::Filled;
-using testing::Fixed;
-using testing::ScriptedReply;
+using test::Endless;
+using test::Exchange;
+using test::Filled;
+using test::Find;
+using test::ScriptedServer;
 
 constexpr qsizetype kBodyCap = qsizetype{256} * 1024 * 1024;
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,7 +54,7 @@ std::optional<std::int64_t> PeakResidentKiB() {
   return std::nullopt;
 }
 
-class DownloadFaultsTest : public testing::InTemporaryFolder {
+class DownloadFaultsTest : public test::InTemporaryFolder {
  protected:
   void SetUp() override {
     InTemporaryFolder::SetUp();
@@ -68,8 +68,8 @@ class DownloadFaultsTest : public testing::InTemporaryFolder {
     InTemporaryFolder::TearDown();
   }
 
-  void Parse(const QString& url) {
-    Find<QLineEdit>(*window_, "Edit1")->setText(url);
+  void Parse(const ScriptedServer& server) {
+    Find<QLineEdit>(*window_, "Edit1")->setText(QString::fromLatin1(server.Url("/dkp/listmembers.php")));
     QTest::mouseClick(Find<QPushButton>(*window_, "BitBtn1"), Qt::LeftButton);
   }
   // True once the request has ended, within the wait bound.
@@ -82,8 +82,8 @@ class DownloadFaultsTest : public testing::InTemporaryFolder {
 
   // A good page after a fault: the download and the list work as before.
   void ExpectNextParseWorks() {
-    LoopbackServer good(Fixed("HTTP/1.0 200 OK\r\n\r\n" + MemberPage("Follower")));
-    Parse(good.Url());
+    ScriptedServer good({{"HTTP/1.0 200 OK\r\n\r\n" + MemberPage("Follower")}});
+    Parse(good);
     ASSERT_TRUE(RequestDone());
     EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
     EXPECT_EQ(Rows(), (std::vector<MemberRow>{{"Follower", "10"}}));
@@ -97,8 +97,8 @@ class DownloadFaultsTest : public testing::InTemporaryFolder {
 QString ErrorText(std::uint16_t code) { return QStringLiteral("Error code: ") + QString::number(code); }
 
 TEST_F(DownloadFaultsTest, AnEndlessBodyStopsAtTheCapAndMemoryStaysBounded) {
-  LoopbackServer endless(Endless("HTTP/1.0 200 OK\r\n\r\n"));
-  Parse(endless.Url());
+  ScriptedServer endless({Endless("HTTP/1.0 200 OK\r\n\r\n")});
+  Parse(endless);
   ASSERT_TRUE(RequestDone());
   EXPECT_EQ(Status(), ErrorText(wsa::kNoBuffers));
   EXPECT_EQ(PageBuffer().size(), kBodyCap);
@@ -112,10 +112,10 @@ TEST_F(DownloadFaultsTest, AnEndlessBodyStopsAtTheCapAndMemoryStaysBounded) {
 // where the two reach the cap, and the chain ends there.
 TEST_F(DownloadFaultsTest, TheCapCoversEveryBodyOfOneRequest) {
   constexpr std::uint64_t kBodyBytes = 200 * 1024 * 1024;
-  LoopbackServer relocating(Filled(
+  ScriptedServer relocating({Filled(
       "HTTP/1.0 302 Found\r\nLocation: /again\r\nContent-Length: " + QByteArray::number(kBodyBytes) + "\r\n\r\n",
-      kBodyBytes));
-  Parse(relocating.Url());
+      kBodyBytes)});
+  Parse(relocating);
   ASSERT_TRUE(RequestDone());
   EXPECT_EQ(Status(), ErrorText(wsa::kNoBuffers));
   EXPECT_EQ(PageBuffer().size(), kBodyCap);
@@ -129,10 +129,10 @@ TEST_F(DownloadFaultsTest, TheCapCoversEveryBodyOfOneRequest) {
 // delivers, not the chunks.
 TEST_F(DownloadFaultsTest, TinyChunksSetTheStatusLineOncePerBatch) {
   const QByteArray chunks = QByteArray("1\r\nx\r\n").repeated(100'000);
-  LoopbackServer server(Fixed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n"));
+  ScriptedServer server({{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n"}});
   int statusSets = 0;
   QObject::connect(Find<TStatusBar>(*window_, "StatusBar1"), &TStatusBar::SimpleTextSet, [&] { ++statusSets; });
-  Parse(server.Url());
+  Parse(server);
   ASSERT_TRUE(RequestDone());
   EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
   EXPECT_EQ(PageBuffer(), QByteArray(100'000, 'x'));
@@ -140,8 +140,8 @@ TEST_F(DownloadFaultsTest, TinyChunksSetTheStatusLineOncePerBatch) {
 }
 
 struct BrokenReplyCase {
-  const char* name;
-  ScriptedReply reply;
+  const char* label;
+  Exchange reply;
   QString status;       // the status line once the request is done
   qsizetype bodyBytes;  // what the page buffer holds then
 };
@@ -152,11 +152,11 @@ class BrokenReplyTest : public DownloadFaultsTest, public ::testing::WithParamIn
 
 TEST_P(BrokenReplyTest, EndsTheRequestAndTheNextParseWorks) {
   const BrokenReplyCase& broken = GetParam();
-  LoopbackServer server(broken.reply);
-  Parse(server.Url());
-  ASSERT_TRUE(RequestDone()) << broken.name;
-  EXPECT_EQ(Status(), broken.status) << broken.name;
-  EXPECT_EQ(PageBuffer().size(), broken.bodyBytes) << broken.name;
+  ScriptedServer server({broken.reply});
+  Parse(server);
+  ASSERT_TRUE(RequestDone()) << broken.label;
+  EXPECT_EQ(Status(), broken.status) << broken.label;
+  EXPECT_EQ(PageBuffer().size(), broken.bodyBytes) << broken.label;
   ExpectNextParseWorks();
 }
 
@@ -172,32 +172,32 @@ INSTANTIATE_TEST_SUITE_P(
                         Filled("HTTP/1.0 200 OK\r\nX-Filler: ", 1024 * 1024, "\r\n\r\n" + kPage),
                         ErrorText(wsa::kNoBuffers), 0},
         BrokenReplyCase{"ChunkBeyondTheStream",
-                        Fixed(kChunkedHead + "7fffffff\r\n" + kPage),
+                        Exchange{kChunkedHead + "7fffffff\r\n" + kPage},
                         QStringLiteral("file downloaded"), kPage.size()},
         BrokenReplyCase{"NegativeChunkSize",
-                        Fixed(kChunkedHead + "-10\r\n" + kPage + "\r\n0\r\n\r\n"),
+                        Exchange{kChunkedHead + "-10\r\n" + kPage + "\r\n0\r\n\r\n"},
                         ErrorText(wsa::kProtocolType), 0},
         BrokenReplyCase{"ChunkSizeNotHex",
-                        Fixed(kChunkedHead + "zz\r\n" + kPage + "\r\n0\r\n\r\n"),
+                        Exchange{kChunkedHead + "zz\r\n" + kPage + "\r\n0\r\n\r\n"},
                         ErrorText(wsa::kProtocolType), 0},
         BrokenReplyCase{"HeaderOf101Lines",
-                        Fixed("HTTP/1.0 200 OK\r\n" + QByteArray("X: y\r\n").repeated(101) + "\r\n" + kPage),
+                        Exchange{"HTTP/1.0 200 OK\r\n" + QByteArray("X: y\r\n").repeated(101) + "\r\n" + kPage},
                         ErrorText(wsa::kNoBuffers), 0},
         BrokenReplyCase{"ElevenContinueReplies",
-                        Fixed(QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) + "HTTP/1.0 200 OK\r\n\r\n" +
-                              kPage),
+                        Exchange{QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) + "HTTP/1.0 200 OK\r\n\r\n" +
+                              kPage},
                         ErrorText(wsa::kNoBuffers), 0},
         BrokenReplyCase{"DifferingContentLengths",
-                        Fixed("HTTP/1.0 200 OK\r\nContent-Length: 10\r\nContent-Length: " +
-                              QByteArray::number(kPage.size()) + "\r\n\r\n" + kPage),
+                        Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 10\r\nContent-Length: " +
+                              QByteArray::number(kPage.size()) + "\r\n\r\n" + kPage},
                         ErrorText(wsa::kProtocolType), 0},
         BrokenReplyCase{"LocationHostWithNul",
-                        Fixed(QByteArray("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1\0.evil.example/\r\n\r\n", 65)),
+                        Exchange{QByteArray("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1\0.evil.example/\r\n\r\n", 65)},
                         ErrorText(wsa::kProtocolType), 0},
         BrokenReplyCase{"ContentLengthOf2To64",
-                        Fixed("HTTP/1.0 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + kPage),
+                        Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + kPage},
                         QStringLiteral("file downloaded"), kPage.size()}),
-    [](const ::testing::TestParamInfo<BrokenReplyCase>& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 }  // namespace
 }  // namespace updater
