@@ -54,6 +54,8 @@ std::optional<std::int64_t> PeakResidentKiB() {
   return std::nullopt;
 }
 
+QString ErrorText(std::uint16_t code) { return QStringLiteral("Error code: ") + QString::number(code); }
+
 class DownloadFaultsTest : public test::InTemporaryFolder {
  protected:
   void SetUp() override {
@@ -91,21 +93,25 @@ class DownloadFaultsTest : public test::InTemporaryFolder {
     EXPECT_EQ(PageBuffer().capacity(), PageBuffer().size());
   }
 
+  // The request ends with 10055 and the buffer holds exactly the cap, without
+  // the process growing beyond it; the next "Parse" works.
+  void ExpectStoppedAtTheCap() {
+    ASSERT_TRUE(RequestDone());
+    EXPECT_EQ(Status(), ErrorText(wsa::kNoBuffers));
+    EXPECT_EQ(PageBuffer().size(), kBodyCap);
+    const std::optional<std::int64_t> peak = PeakResidentKiB();
+    ASSERT_TRUE(peak.has_value());
+    EXPECT_LT(*peak, kResidentBoundKiB);
+    ExpectNextParseWorks();
+  }
+
   std::unique_ptr<TFormUpdate> window_;
 };
-
-QString ErrorText(std::uint16_t code) { return QStringLiteral("Error code: ") + QString::number(code); }
 
 TEST_F(DownloadFaultsTest, AnEndlessBodyStopsAtTheCapAndMemoryStaysBounded) {
   ScriptedServer endless({Endless("HTTP/1.0 200 OK\r\n\r\n")});
   Parse(endless);
-  ASSERT_TRUE(RequestDone());
-  EXPECT_EQ(Status(), ErrorText(wsa::kNoBuffers));
-  EXPECT_EQ(PageBuffer().size(), kBodyCap);
-  const std::optional<std::int64_t> peak = PeakResidentKiB();
-  ASSERT_TRUE(peak.has_value());
-  EXPECT_LT(*peak, kResidentBoundKiB);
-  ExpectNextParseWorks();
+  ExpectStoppedAtTheCap();
 }
 
 // Every connection relocates with a 200 MiB body: the second body stops
@@ -116,13 +122,7 @@ TEST_F(DownloadFaultsTest, TheCapCoversEveryBodyOfOneRequest) {
       "HTTP/1.0 302 Found\r\nLocation: /again\r\nContent-Length: " + QByteArray::number(kBodyBytes) + "\r\n\r\n",
       kBodyBytes)});
   Parse(relocating);
-  ASSERT_TRUE(RequestDone());
-  EXPECT_EQ(Status(), ErrorText(wsa::kNoBuffers));
-  EXPECT_EQ(PageBuffer().size(), kBodyCap);
-  const std::optional<std::int64_t> peak = PeakResidentKiB();
-  ASSERT_TRUE(peak.has_value());
-  EXPECT_LT(*peak, kResidentBoundKiB);
-  ExpectNextParseWorks();
+  ExpectStoppedAtTheCap();
 }
 
 // 100,000 one-byte chunks: the status line follows the batches the socket
