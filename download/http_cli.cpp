@@ -30,7 +30,7 @@ class THttpCli::Private : public ConnectionListener {
 
   bool ready = true;
   QString lastErrorText;
-  RequestLimits limits;
+  RequestLimits limits;  // for the requests that start from now on
   HttpConnection connection;
 
   void Start(std::string_view url) {
@@ -39,6 +39,7 @@ class THttpCli::Private : public ConnectionListener {
     relocations_ = 0;
     authorize_ = false;
     delivered_ = 0;
+    requestLimits_ = limits;
     auto address = SplitHttpAddress(url);
     if (const auto* fault = std::get_if<AddressFault>(&address)) {
       lastErrorText = *fault == AddressFault::UnsafeHost ? QStringLiteral("The address's host holds a control byte or a blank")
@@ -55,14 +56,14 @@ class THttpCli::Private : public ConnectionListener {
 
   std::size_t BodyRoomToReserve() const {
     const std::uint64_t announced = connection.ContentLength().value_or(0);
-    return static_cast<std::size_t>(std::min(announced, limits.maxBodyBytes - delivered_));
+    return static_cast<std::size_t>(std::min(announced, requestLimits_.maxBodyBytes - delivered_));
   }
 
  private:
   void Send() {
     ReplyLimits replyLimits;
-    replyLimits.maxBodyBytes = limits.maxBodyBytes - delivered_;
-    connection.lowSpeedLimit = limits.lowSpeed;
+    replyLimits.maxBodyBytes = requestLimits_.maxBodyBytes - delivered_;
+    connection.lowSpeedLimit = requestLimits_.lowSpeed;
     const bool authorize = authorize_ && SameOrigin(target_, credentialsOrigin_);
     connection.Open(target_, BuildGetRequest(target_, authorize ? credentials_ : std::nullopt), replyLimits);
   }
@@ -141,6 +142,7 @@ class THttpCli::Private : public ConnectionListener {
   std::optional<HttpCredentials> credentials_;
   bool authorize_ = false;  // the Basic retry has begun
   int relocations_ = 0;
+  RequestLimits requestLimits_;  // as they were when this request started
   std::uint64_t delivered_ = 0;  // body bytes of this request so far
 };
 

@@ -69,7 +69,7 @@ class THttpCli : public QObject {
   // reply announced none. Meant for OnDocBegin.
   std::size_t BodyRoomToReserve() const;
 
-  // Limits of every request from the next one on; tests make them small.
+  // Limits of the requests that start from now on; tests make them small.
   void SetLimits(const RequestLimits& limits);
 
   // Authorities trusted for https in addition to the system's, for instance
