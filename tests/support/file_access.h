@@ -1,0 +1,74 @@
+#pragma once
+// Helpers for tests of files and their access rights (POSIX only): a file's
+// mode, and running a block as the unprivileged user "nobody".
+//
+// Root handling, the same in every such test: a test that needs a user
+// without rights runs its block in RunAsNobody, which drops root's rights for
+// the block and changes nothing for a user who has none; a test that needs
+// root's rights (giving files to other users, device nodes, mounts) skips with
+// SkipUnlessRoot where they are missing.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QString>
+
+namespace updater {
+
+inline constexpr uid_t kNobodyUser = 65534;
+inline constexpr gid_t kNobodyGroup = 65534;
+
+inline bool IsRoot() { return geteuid() == 0; }
+
+#define UPDATER_SKIP_UNLESS_ROOT(why) \
+  if (!::updater::IsRoot()) GTEST_SKIP() << "needs root: " << (why)
+
+inline mode_t ModeOf(const QString& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+  return info.st_mode & 07777;
+}
+
+inline struct stat StatusOf(const QString& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+  return info;
+}
+
+inline void SetMode(const QString& path, mode_t mode) {
+  ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+// Gives the file (not a link's target) to `user` and `group`; root only.
+inline void SetOwner(const QString& path, uid_t user, gid_t group) {
+  ASSERT_EQ(lchown(QFile::encodeName(path).constData(), user, group), 0) << path.toStdString();
+}
+
+// The user a test's save runs as: nobody under root, else the caller.
+inline uid_t SavingUser() { return IsRoot() ? kNobodyUser : geteuid(); }
+inline gid_t SavingGroup() { return IsRoot() ? kNobodyGroup : getegid(); }
+
+// Runs the scope as nobody when the process is root; root's rights come back
+// at its end. The saved user id stays root, so that they can.
+class RunAsNobody {
+ public:
+  RunAsNobody() : wasRoot_(IsRoot()) {
+    if (!wasRoot_) return;
+    EXPECT_EQ(setresgid(kNobodyGroup, kNobodyGroup, 0), 0) << "cannot drop root's group";
+    EXPECT_EQ(setresuid(kNobodyUser, kNobodyUser, 0), 0) << "cannot drop root's rights";
+  }
+  ~RunAsNobody() {
+    if (!wasRoot_) return;
+    EXPECT_EQ(setresuid(0, 0, 0), 0);
+    EXPECT_EQ(setresgid(0, 0, 0), 0);
+  }
+  RunAsNobody(const RunAsNobody&) = delete;
+  RunAsNobody& operator=(const RunAsNobody&) = delete;
+
+ private:
+  bool wasRoot_;
+};
+
+}  // namespace updater
