@@ -114,7 +114,7 @@ bool TakeOwnerAndGroupOf(File&, const ExistingFile&) { return true; }
 bool ApplyModeRule(File&, const std::optional<ExistingFile>&, ModeRule) { return true; }
 bool ApplyModeRuleInPlace(File&, const ExistingFile&, ModeRule) { return true; }
 
-bool ReplaceFile(const QString& from, const QString& to) {
+bool RenameOver(const QString& from, const QString& to) {
   return MoveFileExW(NativeName(from).c_str(), NativeName(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
@@ -253,7 +253,7 @@ bool ApplyModeRuleInPlace(File& file, const ExistingFile& existing, ModeRule rul
   return fchmod(file.fd(), mode) == 0;
 }
 
-bool ReplaceFile(const QString& from, const QString& to) {
+bool RenameOver(const QString& from, const QString& to) {
   return rename(NativeName(from).constData(), NativeName(to).constData()) == 0;
 }
 
@@ -320,7 +320,7 @@ Outcome ReplaceThroughTemporary(const QString& target, std::string_view bytes,
   TemporaryFileGuard guard(name);
   if (existing && !TakeOwnerAndGroupOf(file, *existing)) return Outcome::Declined;
   if (!ApplyModeRule(file, existing, rule) || !file.WriteAll(bytes) || !file.Sync() ||
-      !file.Close() || !ReplaceFile(name, target))
+      !file.Close() || !RenameOver(name, target))
     return Outcome::Failed;
   guard.Keep();
   return Outcome::Saved;

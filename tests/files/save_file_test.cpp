@@ -45,19 +45,12 @@ struct Saver {
 
 void PrintTo(const Saver& saver, std::ostream* out) { *out << saver.name; }
 
-std::string SaveIniFile(const QString& path, std::string_view bytes) {
+// Runs one saver and gives the message of its own error type, or "" when saved.
+template <typename Error, void (*save)(const QString&, std::string_view)>
+std::string SaveReportingError(const QString& path, std::string_view bytes) {
   try {
-    WriteIniFile(path, bytes);
-  } catch (const EIniFileException& error) {
-    return error.what();
-  }
-  return {};
-}
-
-std::string SaveExport(const QString& path, std::string_view bytes) {
-  try {
-    SaveFileReplacing(path, bytes);
-  } catch (const EFCreateError& error) {
+    save(path, bytes);
+  } catch (const Error& error) {
     return error.what();
   }
   return {};
@@ -72,10 +65,22 @@ QString PathAsGiven(const QString& path) { return path; }
 mode_t OwnerPartOf(mode_t before) { return before & 0600; }
 mode_t Unchanged(mode_t before) { return before; }
 
-const Saver kIniFile{"ConfigIni",   SaveIniFile,    "Unable to write to", "Unable to write to",
-                     FullNativePath, 0600,          OwnerPartOf,          false};
-const Saver kExport{"Export",    SaveExport, "Cannot create file", "Cannot write file",
-                    PathAsGiven, 0666,       Unchanged,            true};
+const Saver kIniFile{"ConfigIni",
+                     SaveReportingError<EIniFileException, WriteIniFile>,
+                     "Unable to write to",
+                     "Unable to write to",
+                     FullNativePath,
+                     0600,
+                     OwnerPartOf,
+                     /*followsForeignLinksInStickyFolders=*/false};
+const Saver kExport{"Export",
+                    SaveReportingError<EFCreateError, SaveFileReplacing>,
+                    "Cannot create file",
+                    "Cannot write file",
+                    PathAsGiven,
+                    0666,
+                    Unchanged,
+                    /*followsForeignLinksInStickyFolders=*/true};
 
 // CR LF, a zero byte and bytes above 0x7F must arrive untranslated.
 const std::string kFileBytes = "}\r\n\t[\"\xC3\x89lo\"] = 1,\r\n\0\xFF}\r\n"s;
@@ -128,6 +133,10 @@ class SaveFileTest : public SaveFileFixture, public testing::TestWithParam<Saver
   const Saver& saver() const { return GetParam(); }
   std::string Save(const QString& path, std::string_view bytes = kFileBytes) const {
     return saver().save(path, bytes);
+  }
+  std::string SaveAsNobody(const QString& path) const {
+    RunAsNobody unprivileged;
+    return Save(path);
   }
 };
 
@@ -190,11 +199,7 @@ TEST_P(SaveFileTest, ReadOnlyFileIsNotReplaced) {
   SetMode(Target(), 0444);
   // Anyone may create files beside it, so only the file's own mode protects it.
   SetMode(folder_.path(), 0777);
-  std::string message;
-  {
-    RunAsNobody unprivileged;
-    message = Save(Target());
-  }
+  const std::string message = SaveAsNobody(Target());
   EXPECT_EQ(message, CannotCreate(saver(), Target()));
   EXPECT_EQ(ReadFile(Target()), "old");
   EXPECT_EQ(FolderEntries(), "Quorvane.lua");
@@ -275,11 +280,7 @@ TEST_P(SaveFileTest, FolderThatRefusesNewFilesGetsTheFileRewrittenInPlace) {
   if (IsRoot()) SetOwner(Target(), kNobodyUser, kNobodyGroup);
   const ino_t inode = StatusOf(Target()).st_ino;
   SetMode(folder_.path(), 0555);
-  std::string message;
-  {
-    RunAsNobody unprivileged;
-    message = Save(Target());
-  }
+  const std::string message = SaveAsNobody(Target());
   SetMode(folder_.path(), 0700);
   EXPECT_EQ(message, "");
   EXPECT_EQ(ReadFile(Target()), kFileBytes);
@@ -305,11 +306,7 @@ TEST_P(SaveFileTest, FileWhoseOwnerCannotBeSetIsRewrittenInPlace) {
   WriteFile(Target(), "old");
   SetMode(Target(), 0666);
   SetMode(folder_.path(), 0777);
-  std::string message;
-  {
-    RunAsNobody unprivileged;
-    message = Save(Target());
-  }
+  const std::string message = SaveAsNobody(Target());
   EXPECT_EQ(message, "");
   EXPECT_EQ(ReadFile(Target()), kFileBytes);
   EXPECT_EQ(StatusOf(Target()).st_uid, 0u);
