@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <windows.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
