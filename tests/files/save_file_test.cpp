@@ -29,6 +29,14 @@ namespace updater {
 namespace {
 
 using namespace std::string_literals;
+using test::IsRoot;
+using test::kNobodyGroup;
+using test::kNobodyUser;
+using test::ModeOf;
+using test::RunAsNobody;
+using test::SetMode;
+using test::SetOwner;
+using test::StatusOf;
 
 // One user of the save: how it is called and what it promises.
 struct Saver {

@@ -214,6 +214,12 @@ class FailingSaveTest : public SettingsFileTest {
 };
 
 #ifdef Q_OS_UNIX
+using test::kNobodyGroup;
+using test::kNobodyUser;
+using test::RunAsNobody;
+using test::SetMode;
+using test::SetOwner;
+
 // A file that can be written but not read must not be replaced by a file that
 // holds only the ten keys.
 TEST_F(FailingSaveTest, UnreadableFileKeepsItsContent) {

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QString>
 
-namespace updater {
+namespace updater::test {
 
 inline constexpr uid_t kNobodyUser = 65534;
 inline constexpr gid_t kNobodyGroup = 65534;
@@ -23,7 +23,7 @@ inline constexpr gid_t kNobodyGroup = 65534;
 inline bool IsRoot() { return geteuid() == 0; }
 
 #define UPDATER_SKIP_UNLESS_ROOT(why) \
-  if (!::updater::IsRoot()) GTEST_SKIP() << "needs root: " << (why)
+  if (!::updater::test::IsRoot()) GTEST_SKIP() << "needs root: " << (why)
 
 inline mode_t ModeOf(const QString& path) {
   struct stat info {};
@@ -46,10 +46,6 @@ inline void SetOwner(const QString& path, uid_t user, gid_t group) {
   ASSERT_EQ(lchown(QFile::encodeName(path).constData(), user, group), 0) << path.toStdString();
 }
 
-// The user a test's save runs as: nobody under root, else the caller.
-inline uid_t SavingUser() { return IsRoot() ? kNobodyUser : geteuid(); }
-inline gid_t SavingGroup() { return IsRoot() ? kNobodyGroup : getegid(); }
-
 // Runs the scope as nobody when the process is root; root's rights come back
 // at its end. The saved user id stays root, so that they can.
 class RunAsNobody {
@@ -71,4 +67,4 @@ class RunAsNobody {
   bool wasRoot_;
 };
 
-}  // namespace updater
+}  // namespace updater::test
