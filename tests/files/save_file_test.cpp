@@ -23,6 +23,7 @@
 
 #include "export/lua_export.h"
 #include "settings/ini_file.h"
+#include "tests/support/case_name.h"
 #include "tests/support/file_access.h"
 
 namespace updater {
@@ -40,7 +41,7 @@ using test::StatusOf;
 
 // One user of the save: how it is called and what it promises.
 struct Saver {
-  const char* name;
+  const char* label;
   // Saves and gives the message of the saver's own error, or "" when saved.
   std::string (*save)(const QString& path, std::string_view bytes);
   const char* cannotCreate;
@@ -51,7 +52,7 @@ struct Saver {
   bool followsForeignLinksInStickyFolders;
 };
 
-void PrintTo(const Saver& saver, std::ostream* out) { *out << saver.name; }
+void PrintTo(const Saver& saver, std::ostream* out) { *out << saver.label; }
 
 // Runs one saver and gives the message of its own error type, or "" when saved.
 template <typename Error, void (*save)(const QString&, std::string_view)>
@@ -148,9 +149,16 @@ class SaveFileTest : public SaveFileFixture, public testing::TestWithParam<Saver
   }
 };
 
-std::string SaverName(const testing::TestParamInfo<Saver>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Savers, SaveFileTest, testing::Values(kIniFile, kExport),
+                         test::CaseLabel());
 
-INSTANTIATE_TEST_SUITE_P(Savers, SaveFileTest, testing::Values(kIniFile, kExport), SaverName);
+// "<saver>_<row>" for the tables that run each row for each saver.
+struct SaverAndRowLabel {
+  template <typename Row>
+  std::string operator()(const testing::TestParamInfo<std::tuple<Saver, Row>>& info) const {
+    return std::get<0>(info.param).label + "_"s + test::TestNameOf(std::get<1>(info.param).label);
+  }
+};
 
 // Sets the umask for the scope.
 class UmaskScope {
@@ -347,19 +355,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, ExistingModeTest,
                            char mode[8];
                            std::snprintf(mode, sizeof mode, "0%o",
                                          unsigned(std::get<1>(info.param)));
-                           return std::get<0>(info.param).name + "_Mode"s + mode;
+                           return std::get<0>(info.param).label + "_Mode"s + mode;
                          });
 
 // ---- Targets that are not regular files --------------------------------------
 
 struct SpecialFileCase {
-  const char* name;
+  const char* label;
   // Makes the special file at the path, or says why it cannot be made here.
   std::function<std::string(const QString&)> make;
   mode_t type;
 };
 
-void PrintTo(const SpecialFileCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const SpecialFileCase& row, std::ostream* out) { *out << row.label; }
 
 std::string MakeFifo(const QString& path) {
   if (mkfifo(QFile::encodeName(path).constData(), 0666) == 0) return {};
@@ -414,21 +422,19 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(SpecialFileCase{"Fifo", MakeFifo, S_IFIFO},
                                      SpecialFileCase{"CharDevice", MakeCharDevice, S_IFCHR},
                                      SpecialFileCase{"Socket", MakeSocket, S_IFSOCK})),
-    [](const auto& info) {
-      return std::get<0>(info.param).name + "_"s + std::get<1>(info.param).name;
-    });
+    SaverAndRowLabel());
 
 // ---- Links in shared sticky folders ------------------------------------------
 
 struct StickyLinkCase {
-  const char* name;
+  const char* label;
   mode_t folderMode;
   bool linkIsForeign;         // the link belongs to nobody rather than to the saving root
   bool folderIsLinkOwners;    // the folder belongs to the link's owner
   bool refusedForOwnerOnly;   // the kernel's protected_symlinks rule would refuse it
 };
 
-void PrintTo(const StickyLinkCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const StickyLinkCase& row, std::ostream* out) { *out << row.label; }
 
 class StickyLinkTest : public SaveFileFixture,
                        public testing::TestWithParam<std::tuple<Saver, StickyLinkCase>> {};
@@ -460,9 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                         StickyLinkCase{"FolderOwnersInSharedSticky", 01777, true, true, false},
                         StickyLinkCase{"ForeignInSharedNotSticky", 0777, true, false, false},
                         StickyLinkCase{"ForeignInStickyNotShared", 01755, true, false, false})),
-    [](const auto& info) {
-      return std::get<0>(info.param).name + "_"s + std::get<1>(info.param).name;
-    });
+    SaverAndRowLabel());
 
 // ---- A full disk -----------------------------------------------------------
 
@@ -501,12 +505,12 @@ void FillTheDisk(const QString& path) {
 }
 
 struct FullDiskCase {
-  const char* name;
+  const char* label;
   std::size_t oldSize;
   bool folderRefusesNewFiles;  // so the old file would be rewritten in place
 };
 
-void PrintTo(const FullDiskCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FullDiskCase& row, std::ostream* out) { *out << row.label; }
 
 class FullDiskTest : public SaveFileFixture,
                      public testing::TestWithParam<std::tuple<Saver, FullDiskCase>> {};
@@ -541,9 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::Values(kIniFile, kExport),
                      testing::Values(FullDiskCase{"ThroughATemporaryFile", 20000, false},
                                      FullDiskCase{"InPlace", 4000, true})),
-    [](const auto& info) {
-      return std::get<0>(info.param).name + "_"s + std::get<1>(info.param).name;
-    });
+    SaverAndRowLabel());
 
 }  // namespace
 }  // namespace updater
