@@ -2,7 +2,6 @@
 // for both, with each one's mode rule, link rule and messages.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +29,7 @@ namespace updater {
 namespace {
 
 using namespace std::string_literals;
+using test::FillTheDisk;
 using test::IsRoot;
 using test::kNobodyGroup;
 using test::kNobodyUser;
@@ -37,6 +37,7 @@ using test::ModeOf;
 using test::RunAsNobody;
 using test::SetMode;
 using test::SetOwner;
+using test::SmallFileSystem;
 using test::StatusOf;
 
 // One user of the save: how it is called and what it promises.
@@ -469,40 +470,6 @@ INSTANTIATE_TEST_SUITE_P(
     SaverAndRowLabel());
 
 // ---- A full disk -----------------------------------------------------------
-
-// A small tmpfs mounted over a folder of its own for the test's life.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(const QString& folder) : folder_(QFile::encodeName(folder)) {
-    if (!IsRoot()) {
-      whyNot_ = "only root can mount a file system";
-    } else if (mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                     "size=256k,mode=0700") != 0) {
-      whyNot_ = std::string("mount: ") + std::strerror(errno);
-    }
-  }
-  ~SmallFileSystem() {
-    if (whyNot_.empty()) umount2(folder_.constData(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  // Empty when the file system is mounted.
-  const std::string& whyNot() const { return whyNot_; }
-
- private:
-  QByteArray folder_;
-  std::string whyNot_;
-};
-
-// Fills the file system that holds `path` until a write fails for want of room.
-void FillTheDisk(const QString& path) {
-  QFile filler(path);
-  ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-  const std::string block(4096, 'f');
-  while (filler.write(block.data(), static_cast<qint64>(block.size())) > 0) {
-  }
-}
 
 struct FullDiskCase {
   const char* label;

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests of files and their access rights (POSIX only): a file's
-// mode, and running a block as the unprivileged user "nobody".
+// mode and owner, running a block as the unprivileged user "nobody", and a
+// small file system to fill up.
 //
 // Root handling, the same in every such test: a test that needs a user
 // without rights runs its block in RunAsNobody, which drops root's rights for
@@ -9,11 +10,15 @@
 // SkipUnlessRoot where they are missing.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QString>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace updater::test {
 
@@ -66,5 +71,39 @@ class RunAsNobody {
  private:
   bool wasRoot_;
 };
+
+// A small tmpfs mounted over a folder of its own for the scope's life; root only.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const QString& folder) : folder_(QFile::encodeName(folder)) {
+    if (!IsRoot()) {
+      whyNot_ = "needs root: only root can mount a file system";
+    } else if (mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     "size=256k,mode=0700") != 0) {
+      whyNot_ = std::string("mount: ") + std::strerror(errno);
+    }
+  }
+  ~SmallFileSystem() {
+    if (whyNot_.empty()) umount2(folder_.constData(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  // Empty when the file system is mounted, else why it is not.
+  const std::string& whyNot() const { return whyNot_; }
+
+ private:
+  QByteArray folder_;
+  std::string whyNot_;
+};
+
+// Fills the file system that holds `path` until a write fails for want of room.
+inline void FillTheDisk(const QString& path) {
+  QFile filler(path);
+  ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) << path.toStdString();
+  const std::string block(4096, 'f');
+  while (filler.write(block.data(), static_cast<qint64>(block.size())) > 0) {
+  }
+}
 
 }  // namespace updater::test
