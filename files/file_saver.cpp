@@ -10,13 +10,13 @@
 #include <utility>
 
 #ifdef _WIN32
-#include <QRandomGenerator>
 #include <windows.h>
+#include <QRandomGenerator>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace updater {
@@ -200,7 +200,9 @@ class File {
     }
     return true;
   }
-  bool Reserve(std::uint64_t size) { return posix_fallocate(fd_, 0, static_cast<off_t>(size)) == 0; }
+  bool Reserve(std::uint64_t size) {
+    return posix_fallocate(fd_, 0, static_cast<off_t>(size)) == 0;
+  }
   bool Truncate(std::uint64_t size) { return ftruncate(fd_, static_cast<off_t>(size)) == 0; }
   bool Sync() { return fsync(fd_) == 0; }
   bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
@@ -229,7 +231,8 @@ mode_t UsualNewFileMode() {
 
 mode_t ModeFor(const std::optional<ExistingFile>& existing, ModeRule rule) {
   constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
-  if (rule == ModeRule::OwnerOnly) return existing ? existing->mode & kOwnerReadWrite : kOwnerReadWrite;
+  if (rule == ModeRule::OwnerOnly)
+    return existing ? existing->mode & kOwnerReadWrite : kOwnerReadWrite;
   return existing ? existing->mode : UsualNewFileMode();
 }
 
@@ -299,32 +302,29 @@ std::optional<QString> ResolveLinks(const QString& path, LinkRule rule) {
   return info.filePath();
 }
 
-// Removes the temporary file unless it has replaced the target.
-class TemporaryFileGuard {
- public:
-  explicit TemporaryFileGuard(QString name) : name_(std::move(name)) {}
-  TemporaryFileGuard(const TemporaryFileGuard&) = delete;
-  TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
-  ~TemporaryFileGuard() {
-    if (!name_.isEmpty()) RemoveFile(name_);
-  }
-  void Keep() { name_.clear(); }
-
- private:
-  QString name_;
-};
+// Gives the temporary file the bytes, the owner and the mode, and puts it in
+// the target's place.
+Outcome FillAndRename(File& file, const QString& name, const QString& target,
+                      std::string_view bytes, const std::optional<ExistingFile>& existing,
+                      ModeRule rule) {
+  if (existing && !TakeOwnerAndGroupOf(file, *existing)) return Outcome::Declined;
+  if (!ApplyModeRule(file, existing, rule) || !file.WriteAll(bytes) || !file.Sync() ||
+      !file.Close() || !RenameOver(name, target))
+    return Outcome::Failed;
+  return Outcome::Saved;
+}
 
 Outcome ReplaceThroughTemporary(const QString& target, std::string_view bytes,
                                 const std::optional<ExistingFile>& existing, ModeRule rule) {
   auto [file, name] = CreateTemporaryBeside(target);
   if (!file.IsOpen()) return Outcome::Declined;
-  TemporaryFileGuard guard(name);
-  if (existing && !TakeOwnerAndGroupOf(file, *existing)) return Outcome::Declined;
-  if (!ApplyModeRule(file, existing, rule) || !file.WriteAll(bytes) || !file.Sync() ||
-      !file.Close() || !RenameOver(name, target))
-    return Outcome::Failed;
-  guard.Keep();
-  return Outcome::Saved;
+  const Outcome outcome = FillAndRename(file, name, target, bytes, existing, rule);
+  if (outcome != Outcome::Saved) {
+    // Closed first: Windows removes no file that is still open.
+    if (file.IsOpen()) file.Close();
+    RemoveFile(name);
+  }
+  return outcome;
 }
 
 // Empties and rewrites the existing file. Growing it reserves the room first,
@@ -372,10 +372,12 @@ FileContent ReadFileWhole(const QString& path, LinkRule links) {
   const QFileInfo info(*target);
   if (!info.exists()) return {FileContent::State::Missing, {}};
   QFile file(*target);
-  if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return {FileContent::State::Unreadable, {}};
+  if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    return {FileContent::State::Unreadable, {}};
   const QByteArray data = file.readAll();
   if (file.error() != QFileDevice::NoError) return {FileContent::State::Unreadable, {}};
-  return {FileContent::State::Read, std::string(data.constData(), static_cast<std::size_t>(data.size()))};
+  return {FileContent::State::Read,
+          std::string(data.constData(), static_cast<std::size_t>(data.size()))};
 }
 
 }  // namespace updater

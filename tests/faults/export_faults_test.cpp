@@ -133,7 +133,8 @@ TEST_F(ExportFaultsTest, AFullDiskKeepsTheOldFileAndSaysSo) {
   }
   test::FillTheDisk(disk + QStringLiteral("/filler"));
 
-  EXPECT_EQ(ExportTo(target, [] {}), QStringLiteral("Cannot write file ") + target + QLatin1Char('.'));
+  EXPECT_EQ(ExportTo(target, [] {}),
+            QStringLiteral("Cannot write file ") + target + QLatin1Char('.'));
   QFile kept(target);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), old);

@@ -385,10 +385,12 @@ std::string MakeSocket(const QString& path) {
   const QByteArray name = QFile::encodeName(path);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (static_cast<std::size_t>(name.size()) >= sizeof address.sun_path) return "path too long for a socket";
+  if (static_cast<std::size_t>(name.size()) >= sizeof address.sun_path)
+    return "path too long for a socket";
   std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  const bool bound =
+      fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   if (fd >= 0) close(fd);
   return bound ? std::string() : std::string("bind: ") + std::strerror(errno);
 }
@@ -430,9 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct StickyLinkCase {
   const char* label;
   mode_t folderMode;
-  bool linkIsForeign;         // the link belongs to nobody rather than to the saving root
-  bool folderIsLinkOwners;    // the folder belongs to the link's owner
-  bool refusedForOwnerOnly;   // the kernel's protected_symlinks rule would refuse it
+  bool linkIsForeign;        // the link belongs to nobody rather than to the saving root
+  bool folderIsLinkOwners;   // the folder belongs to the link's owner
+  bool refusedForOwnerOnly;  // the kernel's protected_symlinks rule would refuse it
 };
 
 void PrintTo(const StickyLinkCase& row, std::ostream* out) { *out << row.label; }
@@ -507,12 +509,12 @@ TEST_P(FullDiskTest, KeepsTheOldFileWholeAndSaysSo) {
   EXPECT_EQ(EntriesOf(mountPoint), "filler Quorvane.lua");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Disks, FullDiskTest,
-    testing::Combine(testing::Values(kIniFile, kExport),
-                     testing::Values(FullDiskCase{"ThroughATemporaryFile", 20000, false},
-                                     FullDiskCase{"InPlace", 4000, true})),
-    SaverAndRowLabel());
+INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest,
+                         testing::Combine(testing::Values(kIniFile, kExport),
+                                          testing::Values(FullDiskCase{"ThroughATemporaryFile",
+                                                                       20000, false},
+                                                          FullDiskCase{"InPlace", 4000, true})),
+                         SaverAndRowLabel());
 
 }  // namespace
 }  // namespace updater
