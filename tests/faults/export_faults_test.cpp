@@ -120,18 +120,16 @@ TEST_F(ExportFaultsTest, TheWindowExportsAgainAfterAFailedSave) {
 // An export of under 16 KiB onto a full disk: the existing file stays whole and
 // the user is told, where a buffered write once left it empty without a word.
 TEST_F(ExportFaultsTest, AFullDiskKeepsTheOldFileAndSaysSo) {
-  const QString disk = PathIn(QStringLiteral("disk"));
-  ASSERT_TRUE(QDir().mkdir(disk));
-  test::SmallFileSystem fileSystem(disk);
-  if (!fileSystem.whyNot().empty()) GTEST_SKIP() << fileSystem.whyNot();
-  const QString target = disk + QStringLiteral("/Quorvane.lua");
+  const test::SmallFileSystem disk(PathIn(QStringLiteral("disk")));
+  if (!disk.whyNot().empty()) GTEST_SKIP() << disk.whyNot();
+  const QString target = disk.PathOf(QStringLiteral("Quorvane.lua"));
   const QByteArray old(20000, 'o');
   {
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(old), old.size());
   }
-  test::FillTheDisk(disk + QStringLiteral("/filler"));
+  disk.Fill();
 
   EXPECT_EQ(ExportTo(target, [] {}),
             QStringLiteral("Cannot write file ") + target + QLatin1Char('.'));

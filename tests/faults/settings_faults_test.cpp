@@ -134,15 +134,13 @@ TEST_F(DamagedConfigTest, AValueThatIsNotValidTextComesBackUnchanged) {
 class FullDiskConfigTest : public test::InTemporaryFolder {};
 
 TEST_F(FullDiskConfigTest, TheOldFileStaysWholeAndTheUserIsTold) {
-  const QString disk = PathIn(QStringLiteral("disk"));
-  ASSERT_TRUE(QDir().mkdir(disk));
-  test::SmallFileSystem fileSystem(disk);
-  if (!fileSystem.whyNot().empty()) GTEST_SKIP() << fileSystem.whyNot();
-  const QString ini = disk + QStringLiteral("/config.ini");
+  const test::SmallFileSystem disk(PathIn(QStringLiteral("disk")));
+  if (!disk.whyNot().empty()) GTEST_SKIP() << disk.whyNot();
+  const QString ini = disk.PathOf(QStringLiteral("config.ini"));
   const std::string old = "[Config]\r\nMax=42\r\n; " + std::string(2000, 'n') + "\r\n";
   WriteBytes(ini, old);
-  test::FillTheDisk(disk + QStringLiteral("/filler"));
-  ASSERT_TRUE(QDir::setCurrent(disk));
+  disk.Fill();
+  ASSERT_TRUE(QDir::setCurrent(disk.folder()));
 
   auto window = std::make_unique<TFormUpdate>();
   EXPECT_EQ(Text(*window, "Edit3"), "42");

@@ -29,7 +29,6 @@ namespace updater {
 namespace {
 
 using namespace std::string_literals;
-using test::FillTheDisk;
 using test::IsRoot;
 using test::kNobodyGroup;
 using test::kNobodyUser;
@@ -487,18 +486,16 @@ class FullDiskTest : public SaveFileFixture,
 // Under 16 KiB, so a buffered write would hold it all until the file is closed.
 TEST_P(FullDiskTest, KeepsTheOldFileWholeAndSaysSo) {
   const auto& [saver, disk] = GetParam();
-  const QString mountPoint = PathOf("disk");
-  ASSERT_TRUE(QDir(folder_.path()).mkdir("disk"));
-  SmallFileSystem fileSystem(mountPoint);
+  SmallFileSystem fileSystem(PathOf("disk"));
   if (!fileSystem.whyNot().empty()) GTEST_SKIP() << fileSystem.whyNot();
-  const QString target = mountPoint + "/Quorvane.lua";
+  const QString target = fileSystem.PathOf("Quorvane.lua");
   const std::string old(disk.oldSize, 'o');
   WriteFile(target, old);
-  FillTheDisk(mountPoint + "/filler");
+  fileSystem.Fill();
   std::optional<RunAsNobody> unprivileged;
   if (disk.folderRefusesNewFiles) {
     SetOwner(target, kNobodyUser, kNobodyGroup);
-    SetMode(mountPoint, 0555);
+    SetMode(fileSystem.folder(), 0555);
     SetMode(folder_.path(), 0755);
     unprivileged.emplace();  // a folder's mode does not keep root out
   }
@@ -506,7 +503,7 @@ TEST_P(FullDiskTest, KeepsTheOldFileWholeAndSaysSo) {
   unprivileged.reset();
   EXPECT_EQ(message, CannotWrite(saver, target));
   EXPECT_EQ(ReadFile(target), old);
-  EXPECT_EQ(EntriesOf(mountPoint), "filler Quorvane.lua");
+  EXPECT_EQ(EntriesOf(fileSystem.folder()), "filler Quorvane.lua");
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest,

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <cerrno>
@@ -72,38 +73,42 @@ class RunAsNobody {
   bool wasRoot_;
 };
 
-// A small tmpfs mounted over a folder of its own for the scope's life; root only.
+// A small tmpfs mounted over a new folder for the scope's life; root only.
 class SmallFileSystem {
  public:
-  explicit SmallFileSystem(const QString& folder) : folder_(QFile::encodeName(folder)) {
+  explicit SmallFileSystem(const QString& folder) : folder_(folder) {
     if (!IsRoot()) {
       whyNot_ = "needs root: only root can mount a file system";
-    } else if (mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+    } else if (!QDir().mkpath(folder)) {
+      whyNot_ = "cannot make the folder to mount on";
+    } else if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                      "size=256k,mode=0700") != 0) {
       whyNot_ = std::string("mount: ") + std::strerror(errno);
     }
   }
   ~SmallFileSystem() {
-    if (whyNot_.empty()) umount2(folder_.constData(), MNT_DETACH);
+    if (whyNot_.empty()) umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
   }
   SmallFileSystem(const SmallFileSystem&) = delete;
   SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
   // Empty when the file system is mounted, else why it is not.
   const std::string& whyNot() const { return whyNot_; }
+  const QString& folder() const { return folder_; }
+  QString PathOf(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
+
+  // Fills the file system with the file "filler" until a write fails for want of room.
+  void Fill() const {
+    QFile filler(PathOf(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<qint64>(block.size())) > 0) {
+    }
+  }
 
  private:
-  QByteArray folder_;
+  QString folder_;
   std::string whyNot_;
 };
-
-// Fills the file system that holds `path` until a write fails for want of room.
-inline void FillTheDisk(const QString& path) {
-  QFile filler(path);
-  ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) << path.toStdString();
-  const std::string block(4096, 'f');
-  while (filler.write(block.data(), static_cast<qint64>(block.size())) > 0) {
-  }
-}
 
 }  // namespace updater::test
