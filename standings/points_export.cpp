@@ -1,5 +1,6 @@
 #include "standings/points_export.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
@@ -277,7 +278,12 @@ std::optional<PointsExportResult> ReadPointsExport(std::string_view page,
   if (!document.starts_with('<')) return std::nullopt;
 
   const std::size_t readable = ReadableLength(document);
-  QXmlStreamReader xml(QByteArray::fromRawData(document.data(), static_cast<qsizetype>(readable)));
+  // Read through a device, the reader decodes the text piece by piece rather
+  // than all of it at once.
+  QByteArray bytes = QByteArray::fromRawData(document.data(), static_cast<qsizetype>(readable));
+  QBuffer device(&bytes);
+  device.open(QIODevice::ReadOnly);
+  QXmlStreamReader xml(&device);
   xml.setEntityExpansionLimit(kExpansionPerReference);
   if (!ReachesResponseRoot(xml)) return std::nullopt;
 
