@@ -44,7 +44,7 @@ wait_until() {
 served_path=$DEMO_PAGE_PATH
 [ "$source_kind" = --points-export ] && served_path="$DEMO_EXPORT_PATH?$DEMO_EXPORT_QUERY"
 page_served() { grep -qF "\"GET $served_path HTTP/1." "$work/server/access.log" 2>/dev/null; }
-screenshot() { if [ -n "${SCREENSHOT_DIR:-}" ]; then import -window root "$SCREENSHOT_DIR/$1"; fi; }
+screenshot() { if [ -n "${SCREENSHOT_DIR:-}" ]; then import -frame -window "$window" "$SCREENSHOT_DIR/$1"; fi; }
 click() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1; }
 
 # The page served is the one made from the member table that the check reads.
