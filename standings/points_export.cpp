@@ -60,12 +60,9 @@ bool IsEntityReference(std::string_view document, std::size_t pos) {
 }
 
 // The document's length as read: up to its first entity reference beyond the
-// count. Without an entity declaration nothing expands, so a common document
-// is not looked through. The bytes are looked at as ASCII: the reader takes
-// only UTF-8 and ISO-8859-1 documents, and one without zero bytes cannot be
-// UTF-16 or UTF-32.
+// count. The bytes are looked at as ASCII: the reader takes only UTF-8 and
+// ISO-8859-1 documents, and one without zero bytes cannot be UTF-16 or UTF-32.
 std::size_t ReadableLength(std::string_view document) {
-  if (document.find("<!ENTITY") == std::string_view::npos) return document.size();
   std::size_t references = 0;
   for (std::size_t pos = document.find_first_of("&%"); pos != std::string_view::npos;
        pos = document.find_first_of("&%", pos + 1)) {
@@ -80,21 +77,60 @@ bool HasAsciiCompatibleEncoding(const QXmlStreamReader& xml) {
          encoding.compare(u"ISO-8859-1", Qt::CaseInsensitive) == 0;
 }
 
-// Reads up to the root element; true when that is `response`.
-bool ReachesResponseRoot(QXmlStreamReader& xml) {
+enum class Root {
+  Response,    // the root element is `response`
+  Other,       // another root element, or no XML document
+  Unfinished,  // the data given so far ends before the root element
+};
+
+Root ReadToRoot(QXmlStreamReader& xml) {
   for (;;) {
     switch (xml.readNext()) {
       case QXmlStreamReader::StartDocument:
-        if (!HasAsciiCompatibleEncoding(xml)) return false;
+        if (!HasAsciiCompatibleEncoding(xml)) return Root::Other;
         break;
       case QXmlStreamReader::StartElement:
-        return xml.qualifiedName() == u"response";
+        return xml.qualifiedName() == u"response" ? Root::Response : Root::Other;
       case QXmlStreamReader::Invalid:
+        return xml.error() == QXmlStreamReader::PrematureEndOfDocumentError ? Root::Unfinished
+                                                                            : Root::Other;
       case QXmlStreamReader::EndDocument:
-        return false;
+        return Root::Other;
       default:
         break;
     }
+  }
+}
+
+enum class Prolog { Response, Other, DeclaresEntities };
+
+// Reads the document piece by piece up to its root element, which on a web
+// page comes within its first bytes, so a classic page costs next to nothing.
+// Entities can be declared only before the root, so when the bytes up to it
+// hold no declaration, nothing in the document expands. A piece that holds
+// one is not read: the caller first bounds the references.
+Prolog ReadProlog(std::string_view document) {
+  constexpr std::size_t kPiece = 4096;
+  constexpr std::string_view kDeclaration = "<!ENTITY";
+  QXmlStreamReader xml;
+  xml.setEntityExpansionLimit(kExpansionPerReference);
+  for (std::size_t fed = 0;;) {
+    switch (ReadToRoot(xml)) {
+      case Root::Response:
+        return Prolog::Response;
+      case Root::Other:
+        return Prolog::Other;
+      case Root::Unfinished:
+        break;
+    }
+    if (fed == document.size()) return Prolog::Other;
+    const std::size_t piece = std::min(kPiece, document.size() - fed);
+    // A declaration may begin at the end of the piece before.
+    const std::size_t overlap = std::min(fed, kDeclaration.size() - 1);
+    if (document.substr(fed - overlap, piece + overlap).find(kDeclaration) != std::string_view::npos)
+      return Prolog::DeclaresEntities;
+    xml.addData(QByteArray(document.data() + fed, static_cast<qsizetype>(piece)));
+    fed += piece;
   }
 }
 
@@ -271,13 +307,18 @@ std::string PoolIdFromAddress(std::string_view address) {
 std::optional<PointsExportResult> ReadPointsExport(std::string_view page,
                                                    std::string_view poolId,
                                                    char decimalSeparator, bool allowFloats) {
-  // The page's text ends at its first zero byte, which no XML text holds.
-  page = page.substr(0, page.find('\0'));
   const std::size_t start = DocumentStart(page);
-  const std::string_view document = page.substr(start);
-  if (!document.starts_with('<')) return std::nullopt;
+  std::string_view document = page.substr(start);
+  // A zero byte second means UTF-16 or UTF-32, which no export is.
+  if (!document.starts_with('<') || document.substr(1, 1) == std::string_view("\0", 1))
+    return std::nullopt;
+  const Prolog prolog = ReadProlog(document);
+  if (prolog == Prolog::Other) return std::nullopt;
 
-  const std::size_t readable = ReadableLength(document);
+  // The page's text ends at its first zero byte, which no XML text holds.
+  document = document.substr(0, document.find('\0'));
+  const std::size_t readable =
+      prolog == Prolog::DeclaresEntities ? ReadableLength(document) : document.size();
   // Read through a device, the reader decodes the text piece by piece rather
   // than all of it at once.
   QByteArray bytes = QByteArray::fromRawData(document.data(), static_cast<qsizetype>(readable));
@@ -285,7 +326,7 @@ std::optional<PointsExportResult> ReadPointsExport(std::string_view page,
   device.open(QIODevice::ReadOnly);
   QXmlStreamReader xml(&device);
   xml.setEntityExpansionLimit(kExpansionPerReference);
-  if (!ReachesResponseRoot(xml)) return std::nullopt;
+  if (ReadToRoot(xml) != Root::Response) return std::nullopt;
 
   PointsExportResult result = ExportReader(xml, {poolId, decimalSeparator, allowFloats}).Read();
   if (result.end != PointsExportResult::End::Stopped) return result;

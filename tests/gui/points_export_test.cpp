@@ -97,6 +97,15 @@ const QByteArray kManyReferences =
                        Player(QByteArray("&wide;").repeated(5000), "20"),
                    kWideEntityDtd);
 
+// The same entity, declared after a comment longer than the piece of the
+// document that is looked at first.
+const QByteArray kLateDeclaration = ExportDocument(
+    Player("Aldric", "15") + Player(QByteArray("&wide;").repeated(5000), "20"),
+    "<!-- " + QByteArray(6000, '-').replace("--", "- ") + " -->\n" + kWideEntityDtd);
+
+const QByteArray kUtf16 = QByteArray(reinterpret_cast<const char*>(u"<response><players/></response>"),
+                                     62);
+
 // A classic standings page that starts like XML and holds a response element.
 const QByteArray kClassicLookingLikeXml =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<html><body><response>\r\n" +
@@ -158,6 +167,13 @@ const ExportCase kCases[] = {
     {"blanks and a byte-order mark may come first",
      "\r\n \xEF\xBB\xBF" + ExportDocument(Player("Aldric", "15")), "", false, {{"Aldric", "15"}},
      "file downloaded"},
+    {"an entity declared late in a long prolog is bounded the same", kLateDeclaration, "", false,
+     {{"Aldric", "15"}}, StoppedAt(kLateDeclaration, "&wide;&wide;", "more than 4096 entity references")},
+    {"a player without points, or with empty points, is left out",
+     ExportDocument("<player><name>Aldric</name><hidden>0</hidden></player>\n" +
+                    Player("Brannoc", "") + Player("Cyra", "7")),
+     "", false, {{"Cyra", "7"}}, "file downloaded"},
+    {"a UTF-16 document is no export", kUtf16, "", false, {}, "file downloaded"},
     {"a classic page that looks like XML is read the classic way", kClassicLookingLikeXml, "",
      false, {{"Aldric", "15"}}, "file downloaded"},
 };
