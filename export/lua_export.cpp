@@ -105,10 +105,14 @@ std::string LuaNameLiteral(std::string_view name) {
   std::string literal;
   literal.reserve(name.size());
   for (const char byte : name) {
-    if (byte == '\\') {
-      literal += '\\';
+    switch (byte) {
+      case '\\': literal += "\\\\"; break;
+      // A name from a points export may hold these; one from a standings page never does.
+      case '"': literal += "\\\""; break;
+      case '\r': literal += "\\r"; break;
+      case '\n': literal += "\\n"; break;
+      default: literal += byte;
     }
-    literal += byte;
   }
   return literal;
 }
