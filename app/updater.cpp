@@ -130,6 +130,15 @@ QString PreviewText(const std::string& fileText) {
   return GroupedIntoBlocks(std::move(text));
 }
 
+// Room for `bytes` more, doubling the room when it runs out. An append
+// beyond the room would move the bytes into a new block, copying all of them
+// in one go; reserve() resizes the block where it lies, which for a large
+// block remaps its pages and copies nothing.
+void ReserveForAppend(QByteArray& buffer, qsizetype bytes) {
+  const qsizetype needed = buffer.size() + bytes;
+  if (needed > buffer.capacity()) buffer.reserve(std::max(needed, 2 * buffer.capacity()));
+}
+
 }  // namespace
 
 TFormUpdate::TFormUpdate(QWidget* owner)
@@ -341,6 +350,7 @@ void TFormUpdate::HttpCli1DocBegin() {
 }
 
 void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
+  ReserveForAppend(PageBuffer, len);
   PageBuffer.append(buffer, len);
   SetStatus(QString::number(PageBuffer.size()));
 }

@@ -1,5 +1,6 @@
 #include "download/http_connection.h"
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSslConfiguration>
@@ -150,16 +151,16 @@ void HttpConnection::OnConnected() {
   if (socket_) socket_->write(request_.data(), static_cast<qint64>(request_.size()));
 }
 
-// The batch is read into a buffer kept from batch to batch, so that the
-// memory is not mapped afresh each time.
+// The batch is taken from the socket's own buffer as one block: when that
+// holds the bytes of one receipt, as it does after each notification, the
+// block is handed over and no byte is copied.
 void HttpConnection::OnReadyRead() {
   try {
-    readBuffer_.resize(socket_->bytesAvailable());
-    const qint64 size = socket_->read(readBuffer_.data(), readBuffer_.size());
-    if (size <= 0) return;
-    meter_.Count(static_cast<std::uint64_t>(size));
+    const QByteArray batch = socket_->read(socket_->bytesAvailable());
+    if (batch.isEmpty()) return;
+    meter_.Count(static_cast<std::uint64_t>(batch.size()));
     if (handlerThrew_) return;
-    Read([&] { reader_->Feed(readBuffer_.constData(), static_cast<std::size_t>(size)); });
+    Read([&] { reader_->Feed(batch.constData(), static_cast<std::size_t>(batch.size())); });
   } catch (const std::bad_alloc&) {
     End(wsa::kNoBuffers, kOutOfMemory);
   }
@@ -289,7 +290,6 @@ void HttpConnection::Close() {
   lookupId_ = -1;
   probe_.Release();
   ClearBatch();
-  readBuffer_ = QByteArray();
   if (!socket_) return;
   socket_->disconnect(&context_);
   socket_->abort();

@@ -6,7 +6,6 @@
 // business.
 
 #include <QAbstractSocket>
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -107,7 +106,6 @@ class HttpConnection : private ReplyListener {
   std::string request_;
   int lookupId_ = -1;
   QPointer<QTcpSocket> socket_;
-  QByteArray readBuffer_;
   std::optional<ReplyReader> reader_;
   bool sessionConnected_ = false;
   bool handlerThrew_ = false;

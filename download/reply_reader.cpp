@@ -72,12 +72,11 @@ ReplyState ReplyReader::Close() {
 std::size_t ReplyReader::Step(const char* data, std::size_t size) {
   switch (phase_) {
     case Phase::ChunkSize:
-    case Phase::ChunkDataEnd:
       if (const std::size_t used = ReadWholeChunks(data, size)) return used;
       return ReadLine(data, size);
+    case Phase::ChunkDataEnd:
+      return ReadLine(data, size);
     case Phase::ChunkData:
-      if (const std::size_t used = ReadWholeChunks(data, size)) return used;
-      return ReadBody(data, size);
     case Phase::SizedBody:
     case Phase::BodyUntilClose:
       return ReadBody(data, size);
@@ -86,77 +85,115 @@ std::size_t ReplyReader::Step(const char* data, std::size_t size) {
   }
 }
 
-// The common shape of a chunked body, read in one pass: a size line of hex
-// digits and CR LF, the data, CR LF, as long as they lie in the piece and
-// keep within the limits. Anything else (a size line with extensions or cut
-// by the piece's end, the last chunk, a limit) is left to the general steps,
-// which read it the same way. Tiny chunks cost a few byte tests each.
-std::size_t ReplyReader::ReadWholeChunks(const char* data, std::size_t size) {
-  if (!line_.empty()) return 0;
-  // Fifteen hex digits stay below the number cap, so no sum needs capping.
-  constexpr std::size_t kMaxFastDigits = 15;
-  const std::size_t maxDigits = std::min(kMaxFastDigits, limits_.maxLineBytes);
-  // The state lives in locals while the loop runs, so that it stays in registers.
-  Phase phase = phase_;
-  std::uint64_t remaining = remaining_;
-  std::uint64_t room = limits_.maxBodyBytes - bodyBytes_;
-  const char* at = data;
-  const char* const end = data + size;
-  char* out = nullptr;  // where the next chunk's data goes; no chunk's data runs beyond the piece
-  const auto take = [&](std::size_t bytes) {
-    if (bytes == 0) return;
-    if (!out) out = GatherRoom(static_cast<std::size_t>(end - at));
-    if (bytes == 1) {
-      *out = *at;
-    } else {
-      std::memcpy(out, at, bytes);
-    }
-    out += bytes;
-    at += bytes;
-    room -= bytes;
-  };
-  const auto atLineEnd = [&](const char* where) { return end - where >= 2 && where[0] == '\r' && where[1] == '\n'; };
+namespace {
 
-  if (phase == Phase::ChunkData) {
-    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, static_cast<std::size_t>(end - at)));
-    if (bytes <= room) {
-      take(bytes);
-      remaining -= bytes;
-      if (remaining == 0) phase = Phase::ChunkDataEnd;
-    }
+// Fifteen hex digits stay below the number cap, so no size needs capping.
+constexpr std::size_t kMaxFastDigits = 15;
+// A chunk up to this size is copied as a block of this size, which costs no
+// more than a copy of its own size would.
+constexpr std::size_t kSmallChunk = 16;
+// The bytes from a chunk's start that the fast read may look at without a
+// check: the longest size line, its CR LF and a small chunk's block.
+constexpr std::size_t kFastMargin = kMaxFastDigits + 2 + kSmallChunk;
+
+// A run of small chunks of one size is told by their first eight bytes.
+constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
+
+std::uint64_t LoadWord(const char* at) {
+  std::uint64_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+// The framing among a chunk's first eight bytes, whatever the byte order:
+// its size line and, when the chunk ends within them, its closing CR LF.
+std::uint64_t FramingMask(std::size_t lineBytes, std::size_t chunkBytes) {
+  unsigned char kept[kWordBytes] = {};
+  std::memset(kept, 0xff, lineBytes);
+  if (chunkBytes <= kWordBytes) std::memset(kept + chunkBytes - 2, 0xff, 2);
+  std::uint64_t mask;
+  std::memcpy(&mask, kept, sizeof mask);
+  return mask;
+}
+
+bool IsCrLf(const char* at) { return std::memcmp(at, "\r\n", 2) == 0; }
+
+// The size of the chunk that starts at `at`, when it has the common shape and
+// ends by `end`: hex digits without a leading zero (at most `maxDigits`), CR
+// LF, the data, CR LF. Else 0, which also stands for the last chunk. `data` is
+// set to where the chunk's data begins. At least kFastMargin bytes from `at`
+// lie before `end`, so nothing here needs a bounds check.
+std::size_t WholeChunkAt(const char* at, const char* end, std::size_t maxDigits, const char*& data) {
+  int value = HexValue(*at);
+  if (value <= 0) return 0;
+  auto size = static_cast<std::size_t>(value);
+  const char* digit = at + 1;
+  for (; (value = HexValue(*digit)) >= 0; ++digit) {
+    if (static_cast<std::size_t>(digit - at) == maxDigits) return 0;
+    size = size * 16 + static_cast<std::size_t>(value);
   }
-  if (phase == Phase::ChunkDataEnd && atLineEnd(at)) {
-    at += 2;
-    phase = Phase::ChunkSize;
-  }
-  while (phase == Phase::ChunkSize) {
-    const char* digit = at;
-    std::uint64_t chunkSize = 0;
-    for (int value; digit < end && (value = HexValue(*digit)) >= 0 && static_cast<std::size_t>(digit - at) < maxDigits;
-         ++digit) {
-      chunkSize = chunkSize * 16 + static_cast<std::uint64_t>(value);
+  if (!IsCrLf(digit)) return 0;
+  data = digit + 2;
+  if (size > static_cast<std::size_t>(end - data) - 2 || !IsCrLf(data + size)) return 0;
+  return size;
+}
+
+}  // namespace
+
+// The common shape of a chunked body in one tight loop over the piece, while
+// the chunks lie whole in it. Whatever else comes (a size line with
+// extensions or a leading zero, the last chunk, a chunk cut by the piece's
+// end, the piece's last few bytes, the body limit) ends the loop and is left
+// to the general steps, which read it the same way. The piece is read only as
+// far as the body's room reaches: the data of the chunks in it cannot pass the
+// limit, so no chunk needs a check of its own.
+std::size_t ReplyReader::ReadWholeChunks(const char* data, std::size_t size) {
+  const std::size_t maxDigits = std::min(kMaxFastDigits, limits_.maxLineBytes);
+  const auto span = static_cast<std::size_t>(std::min<std::uint64_t>(size, limits_.maxBodyBytes - bodyBytes_));
+  if (!line_.empty() || maxDigits == 0 || span < kFastMargin) return 0;
+  const char* const end = data + span;
+  const char* chunk = nullptr;
+  std::size_t chunkSize = WholeChunkAt(data, end, maxDigits, chunk);
+  if (chunkSize == 0) return 0;
+
+  // The data of the chunks is no larger than the piece.
+  char* const first = GatherRoom(span + kSmallChunk);
+  char* out = first;
+  const char* at = data;
+  do {
+    if (chunkSize <= kSmallChunk) {
+      std::memcpy(out, chunk, kSmallChunk);
+    } else {
+      std::memcpy(out, chunk, chunkSize);
     }
-    if (digit == at || chunkSize == 0 || chunkSize > room || !atLineEnd(digit) ||
-        (digit < end && HexValue(*digit) >= 0)) {
-      break;
+    out += chunkSize;
+    const char* const next = chunk + chunkSize + 2;
+    const auto lineBytes = static_cast<std::size_t>(chunk - at);
+    if (chunkSize <= kSmallChunk && lineBytes <= kWordBytes) {
+      // The small chunks of one size that follow, as a server that cuts its
+      // output into equal pieces sends them, are told by their framing alone
+      // and read at a stride known in advance: no step waits for the size
+      // of the one before.
+      const auto stride = static_cast<std::size_t>(next - at);
+      const bool endsInWord = stride <= kWordBytes;
+      const std::uint64_t mask = FramingMask(lineBytes, stride);
+      const std::uint64_t framing = LoadWord(at) & mask;
+      at = next;
+      while (static_cast<std::size_t>(end - at) >= kFastMargin && (LoadWord(at) & mask) == framing &&
+             (endsInWord || IsCrLf(at + stride - 2))) {
+        std::memcpy(out, at + lineBytes, kSmallChunk);
+        out += chunkSize;
+        at += stride;
+      }
+    } else {
+      at = next;
     }
-    at = digit + 2;
-    const auto available = static_cast<std::size_t>(end - at);
-    if (chunkSize + 2 <= available && at[chunkSize] == '\r' && at[chunkSize + 1] == '\n') {
-      take(static_cast<std::size_t>(chunkSize));
-      at += 2;
-      continue;
-    }
-    // The chunk runs beyond the piece, or its line end is not CR LF.
-    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, available));
-    take(bytes);
-    remaining = chunkSize - bytes;
-    phase = remaining == 0 ? Phase::ChunkDataEnd : Phase::ChunkData;
-  }
-  phase_ = phase;
-  remaining_ = remaining;
-  bodyBytes_ = limits_.maxBodyBytes - room;
-  if (out) gatheredSize_ = static_cast<std::size_t>(out - gathered_.get());
+  } while (static_cast<std::size_t>(end - at) >= kFastMargin &&
+           (chunkSize = WholeChunkAt(at, end, maxDigits, chunk)) != 0);
+
+  const auto taken = static_cast<std::size_t>(out - first);
+  gatheredSize_ += taken;
+  bodyBytes_ += taken;
   return static_cast<std::size_t>(at - data);
 }
 

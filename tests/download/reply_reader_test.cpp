@@ -91,6 +91,14 @@ TEST_P(ReplyReaderTest, ByteByByte) {
 
 const std::vector<std::string> kNoBody = {};
 
+std::string Repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+const std::string kChunkedHeader = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Streams, ReplyReaderTest,
     ::testing::Values(
@@ -106,6 +114,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "0000000000000002\r\ncd\r\n3\nefg\n1\r\nh\n2;x\r\nij\r\nb\r\nklmnopqrstu\r\n00\r\n\r\nEXTRA",
                    false, {"begin", "data:ab0123456789cdefghijklmnopqrstu", "end"}, ReplyState::Complete,
                    ReplyFault::None, 200},
+        // Long runs of small chunks of one size, broken by other shapes: a
+        // data end that is not CR LF, data holding CR LF, a leading zero.
+        ReaderCase{"RunsOfSmallChunks",
+                   kChunkedHeader + Repeated("1\r\na\r\n", 30) + "1\r\nbc\r\n" + Repeated("3\r\n\r\nd\r\n", 10) +
+                       Repeated("7\r\nefghijk\r\n", 8) + "10\r\n0123456789abcdef\r\n11\r\n0123456789abcdefg\r\n" +
+                       "01\r\nz\r\n" + Repeated("1\r\ny\r\n", 10) + "1\r\nw\n" + Repeated("2\r\nuv\r\n", 10) +
+                       "0\r\n\r\nEXTRA",
+                   false,
+                   {"begin",
+                    "data:" + Repeated("a", 30) + "b" + Repeated("\r\nd", 10) + Repeated("efghijk", 8) +
+                        "0123456789abcdef0123456789abcdefgz" + Repeated("y", 10) + "w" + Repeated("uv", 10),
+                    "end"},
+                   ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"RunOfSmallChunksBeyondLimitEndsWithWhatFits",
+                   kChunkedHeader + Repeated("1\r\na\r\n", 100) + "0\r\n\r\n", true,
+                   {"begin", "data:" + Repeated("a", 70), "end"}, ReplyState::Failed, ReplyFault::TooLarge, 200,
+                   std::nullopt, ReplyLimits{.maxBodyBytes = 70}},
         ReaderCase{"ChunkedBeyondLimitEndsWithWhatFits",
                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n1\r\nb\r\n3\r\ncde\r\n0\r\n\r\n",
                    true, {"begin", "data:abcd", "end"}, ReplyState::Failed, ReplyFault::TooLarge, 200, std::nullopt,
@@ -210,12 +235,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"begin", "data:12345", "end"}, ReplyState::Failed, ReplyFault::TooLarge, 200, std::nullopt,
                    ReplyLimits{.maxBodyBytes = 5}}),
     test::CaseLabel());
-
-std::string Repeated(const std::string& text, int times) {
-  std::string result;
-  for (int i = 0; i < times; ++i) result += text;
-  return result;
-}
 
 const std::string kStatus = "HTTP/1.1 204 No Content\r\n";  // 25 bytes
 const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
