@@ -152,6 +152,7 @@ std::size_t ReplyReader::ReadWholeChunks(const char* data, std::size_t size) {
   const auto span = static_cast<std::size_t>(std::min<std::uint64_t>(size, limits_.maxBodyBytes - bodyBytes_));
   if (!line_.empty() || maxDigits == 0 || span < kFastMargin) return 0;
   const char* const end = data + span;
+  const char* const lastStart = end - kFastMargin;  // of a chunk that the loop reads
   const char* chunk = nullptr;
   std::size_t chunkSize = WholeChunkAt(data, end, maxDigits, chunk);
   if (chunkSize == 0) return 0;
@@ -179,7 +180,7 @@ std::size_t ReplyReader::ReadWholeChunks(const char* data, std::size_t size) {
       const std::uint64_t mask = FramingMask(lineBytes, stride);
       const std::uint64_t framing = LoadWord(at) & mask;
       at = next;
-      while (static_cast<std::size_t>(end - at) >= kFastMargin && (LoadWord(at) & mask) == framing &&
+      while (at <= lastStart && (LoadWord(at) & mask) == framing &&
              (endsInWord || IsCrLf(at + stride - 2))) {
         std::memcpy(out, at + lineBytes, kSmallChunk);
         out += chunkSize;
@@ -188,8 +189,7 @@ std::size_t ReplyReader::ReadWholeChunks(const char* data, std::size_t size) {
     } else {
       at = next;
     }
-  } while (static_cast<std::size_t>(end - at) >= kFastMargin &&
-           (chunkSize = WholeChunkAt(at, end, maxDigits, chunk)) != 0);
+  } while (at <= lastStart && (chunkSize = WholeChunkAt(at, end, maxDigits, chunk)) != 0);
 
   const auto taken = static_cast<std::size_t>(out - first);
   gatheredSize_ += taken;
