@@ -8,6 +8,10 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(t
   text_->setObjectName(QStringLiteral("SimpleText"));
   text_->setTextFormat(Qt::PlainText);
   setSizeGripEnabled(false);
+  // The text takes the whole bar whatever its length, so a new text repaints
+  // the label without laying the bar out again: a download sets the count of
+  // bytes once per batch it reads, up to hundreds of times a second.
+  text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   addWidget(text_, 1);
 }
 
