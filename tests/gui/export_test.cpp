@@ -138,6 +138,22 @@ TEST_F(ExportTest, TheNextExportProposesTheChosenPath) {
   });
 }
 
+TEST_F(ExportTest, ThePreviewShowsTheNamesWhileTheFileKeepsTheirBytes) {
+  // Zoë becomes UTF-8; the Å of Åse stays the one byte C5.
+  TFormUpdateProbe::PageBuffer(*window_) =
+      "<a href=\"viewmember.php?name=Zo\xEB\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">1</td>\n"
+      "<a href=\"viewmember.php?name=\xC5se\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">2</td>\n";
+  TFormUpdateProbe::DocEnd(*window_);
+  ExportTo(PathIn("Quorvane.lua"));
+  const QByteArray written = FileBytes(PathIn("Quorvane.lua"));
+  EXPECT_TRUE(written.startsWith("QuorvaneUsers = {\r\n\t[\"Zo\xC3\xAB\"] = 1,\r\n"
+                                 "\t[\"\xC5se\"] = 2,\r\n}"))
+      << written.left(60).toHex(' ').constData();
+  EXPECT_TRUE(Preview().startsWith(QString::fromUtf8("QuorvaneUsers = {\n\t[\"Zo\xC3\xAB\"] = 1,\n"
+                                                     "\t[\"\xC3\x85se\"] = 2,\n}")))
+      << Preview().left(60).toStdString();
+}
+
 TEST_F(ExportTest, AFieldThatIsNoNumberStopsTheExportBeforeThePreview) {
   ExportTo(PathIn("Quorvane.lua"));
   const QString previewBefore = Preview();
