@@ -20,6 +20,7 @@
 #include "app/displayed_text.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
+#include "app/window_frame.h"
 #include "download/reply_reader.h"
 #include "settings/ini_file.h"
 #include "standings/locale_number.h"
@@ -117,9 +118,9 @@ QString PreviewText(const std::string& fileText) {
 }  // namespace
 
 TFormUpdate::TFormUpdate(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint) {
+    : QWidget(owner, FormWindowFlags()) {
   CreateComponents();
+  UseSmallCaptionKeepingTaskbarButton(*this);
   SetTabOrder();
   BindHandlers();
   ConfigDir = ConfigDirFrom(QDir::currentPath());
@@ -234,8 +235,7 @@ void TFormUpdate::BindHandlers() {
 
 void TFormUpdate::closeEvent(QCloseEvent* event) {
   event->accept();
-  // A tool window does not count as the last window, so closing it ends the
-  // event loop here.
+  // Closing the main window ends the event loop, whatever else is open.
   QCoreApplication::quit();
 }
 

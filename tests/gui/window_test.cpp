@@ -52,15 +52,19 @@ TEST_F(WindowTest, FirstStartWithoutSettingsShowsTheDefaults) {
   EXPECT_FALSE(QFile::exists(PathIn("config.ini"))) << "reading must not create the file";
 }
 
-TEST_F(WindowTest, WindowIsAFixedToolWindowWithItsCaption) {
+TEST_F(WindowTest, WindowIsAFixedMainWindowWithItsCaptionAndACloseBoxOnly) {
   TFormUpdate window;
   EXPECT_EQ(window.windowTitle(),
             QStringLiteral("This program extract info from EQDKP standings webpage for Quorvane"));
   EXPECT_EQ(window.size(), QSize(715, 457));
   EXPECT_EQ(window.minimumSize(), window.maximumSize());
   const Qt::WindowFlags flags = window.windowFlags();
-  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+  // A tool window would have no taskbar button.
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "only the hints below";
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::MSWindowsFixedSizeDialogHint) << "a border that does not resize";
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 }
