@@ -67,8 +67,8 @@ BidSettings SettingsFrom(FuzzedDataProvider& input, char separator) {
                              &settings.timerBid}) {
     *field = NumericFieldFrom(input, separator);
   }
-  settings.useWebDkp = input.ConsumeBool();
-  settings.autoUpdate = input.ConsumeBool();
+  settings.useWebDkps = input.ConsumeBool();
+  settings.autoUpdateDkps = input.ConsumeBool();
   settings.secretBids = input.ConsumeBool();
   return settings;
 }
@@ -166,8 +166,8 @@ NumberTable ExpectedConfig(const BidSettings& settings, char separator) {
           {"takedkps", LocaleValue(settings.take, separator)},
           {"timer", LocaleValue(settings.timer, separator)},
           {"timerbid", LocaleValue(settings.timerBid, separator)},
-          {"use_web_dkp", settings.useWebDkp ? 1.0 : 0.0},
-          {"autoupdate", settings.autoUpdate ? 1.0 : 0.0},
+          {"use_web_dkp", settings.useWebDkps ? 1.0 : 0.0},
+          {"autoupdate", settings.autoUpdateDkps ? 1.0 : 0.0},
           {"secretbids", settings.secretBids ? 1.0 : 0.0}};
 }
 

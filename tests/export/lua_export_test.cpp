@@ -29,11 +29,11 @@ std::string EntryLine(const std::string& key, const std::string& value) {
 }
 
 LuaNumberTable ConfigTable(LuaNumber min, LuaNumber max, LuaNumber take, LuaNumber timer,
-                           LuaNumber timerBid, long long webDkp, long long autoUpdate,
+                           LuaNumber timerBid, long long useWebDkps, long long autoUpdateDkps,
                            long long secretBids) {
   return {{"quorvane_min_bid", min}, {"quorvane_max_bid", max},  {"takedkps", take},
-          {"timer", timer},          {"timerbid", timerBid},     {"use_web_dkp", webDkp},
-          {"autoupdate", autoUpdate}, {"secretbids", secretBids}};
+          {"timer", timer},          {"timerbid", timerBid},     {"use_web_dkp", useWebDkps},
+          {"autoupdate", autoUpdateDkps}, {"secretbids", secretBids}};
 }
 
 // ---------------------------------------------------------------------------
@@ -90,8 +90,8 @@ TEST(LuaExportFile, EachSettingLandsUnderItsOwnKey) {
     LuaNumberTable expected;
   };
   const std::array<SwitchCase, 3> cases = {{
-      {&BidSettings::useWebDkp, ConfigTable(1LL, 2LL, 3LL, 4LL, 5LL, 1, 0, 0)},
-      {&BidSettings::autoUpdate, ConfigTable(1LL, 2LL, 3LL, 4LL, 5LL, 0, 1, 0)},
+      {&BidSettings::useWebDkps, ConfigTable(1LL, 2LL, 3LL, 4LL, 5LL, 1, 0, 0)},
+      {&BidSettings::autoUpdateDkps, ConfigTable(1LL, 2LL, 3LL, 4LL, 5LL, 0, 1, 0)},
       {&BidSettings::secretBids, ConfigTable(1LL, 2LL, 3LL, 4LL, 5LL, 0, 0, 1)},
   }};
   for (const SwitchCase& c : cases) {

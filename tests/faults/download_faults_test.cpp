@@ -21,12 +21,12 @@
 namespace updater {
 namespace {
 
-using testing::Find;
-using testing::LoopbackServer;
-using testing::Endless;
-using testing::Filled;
-using testing::Fixed;
-using testing::ScriptedReply;
+using test::Find;
+using test::LoopbackServer;
+using test::Endless;
+using test::Filled;
+using test::Fixed;
+using test::ScriptedReply;
 
 constexpr qsizetype kBodyCap = qsizetype{256} * 1024 * 1024;
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,7 +53,7 @@ std::optional<std::int64_t> PeakResidentKiB() {
   return std::nullopt;
 }
 
-class DownloadFaultsTest : public testing::InTemporaryFolder {
+class DownloadFaultsTest : public test::InTemporaryFolder {
  protected:
   void SetUp() override {
     InTemporaryFolder::SetUp();

@@ -4,7 +4,7 @@
 #include <QTcpSocket>
 #include <algorithm>
 
-namespace updater::testing {
+namespace updater::test {
 namespace {
 
 constexpr qint64 kBlockBytes = 1024 * 1024;
@@ -69,4 +69,4 @@ void LoopbackServer::Accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) new ReplyWriter(socket, reply_);
 }
 
-}  // namespace updater::testing
+}  // namespace updater::test

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace updater::testing {
+namespace updater::test {
 
 struct ScriptedReply {
   QByteArray head;
@@ -40,4 +40,4 @@ class LoopbackServer : public QObject {
   ScriptedReply reply_;
 };
 
-}  // namespace updater::testing
+}  // namespace updater::test

@@ -25,9 +25,9 @@
 namespace updater {
 namespace {
 
-using testing::AnswerNextModal;
-using testing::Find;
-using testing::InTemporaryFolder;
+using test::AnswerNextModal;
+using test::Find;
+using test::InTemporaryFolder;
 
 QString StatusText(const TFormUpdate& window) {
   return Find<TStatusBar>(window, "StatusBar1")->SimpleText();
@@ -185,7 +185,7 @@ TEST_F(WindowTest, ExceptionFromAClickShowsTheMessageBoxAndTheWindowGoesOn) {
   QTest::mouseClick(Find<QPushButton>(window, "Button1"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!shown.text.isEmpty(), 10000);
   EXPECT_EQ(shown.text, QStringLiteral("Cannot create file ") + target + QLatin1Char('.'));
-  EXPECT_EQ(shown.title, ApplicationTitle(QApplication::applicationFilePath()));
+  EXPECT_EQ(shown.title, QStringLiteral("gui_tests"));  // this program file's name
   EXPECT_EQ(shown.icon, QMessageBox::Critical);
   EXPECT_EQ(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
@@ -209,12 +209,14 @@ TEST(ExceptionDisplayText, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
         << message;
 }
 
-TEST(ApplicationTitle, IsTheProgramFileNameWithOnlyItsFirstLetterUpperCase) {
+TEST(ApplicationTitle, IsTheProgramFileNameWithAllButItsFirstLetterInLowerCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/usr/bin/updater", "Updater"},
+      {"/usr/bin/updater", "updater"},
       {"C:/Tools/UPDATER.EXE", "Updater"},
-      {"build/updater", "Updater"},
-      {"/opt/my.tool.bin", "My.tool"},
+      {"C:/Tools/upDATER.exe", "updater"},
+      {"build/UpDater", "Updater"},
+      {"/opt/My.Tool.bin", "My.tool"},
+      {"/opt/\u00c9CRAN", "\u00c9cran"},
   };
   for (const auto& [path, title] : cases)
     EXPECT_EQ(ApplicationTitle(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;

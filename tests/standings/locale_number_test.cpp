@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -129,7 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{123456789012.345, '.', "123456789012.345"}, FormatCase{1e15, '.', "1E+15"},
         FormatCase{999999999999999.9, '.', "1E+15"}, FormatCase{-1.5e20, '.', "-1.5E+20"},
         FormatCase{123456789012345678.0, '.', "1.23456789012346E+17"},
-        FormatCase{1e100, '.', "1E+100"}, FormatCase{1.25e-300, '.', "1.25E-300"}));
+        FormatCase{1e100, '.', "1E+100"}, FormatCase{1.25e-300, '.', "1.25E-300"},
+        // Subnormal values hold fewer digits than 15; they are rounded all the same.
+        FormatCase{std::numeric_limits<double>::denorm_min(), '.', "4.94065645841247E-324"},
+        FormatCase{1e-310, ',', "9,99999999999997E-311"},
+        FormatCase{-3e-320, '.', "-2.99996660154805E-320"},
+        FormatCase{2.225073858507201e-308, '.', "2.2250738585072E-308"},
+        FormatCase{std::numeric_limits<double>::min(), '.', "2.2250738585072E-308"},
+        // Rounding up would leave the double range: cut toward zero instead.
+        FormatCase{std::numeric_limits<double>::max(), '.', "1.79769313486231E+308"},
+        FormatCase{-std::numeric_limits<double>::max(), ',', "-1,79769313486231E+308"},
+        FormatCase{1.7976931348623153e308, '.', "1.79769313486231E+308"},
+        FormatCase{1.7976931348623149e308, '.', "1.79769313486231E+308"},
+        FormatCase{1.7976931348623145e308, '.', "1.79769313486231E+308"},
+        FormatCase{1.7976931348623e308, '.', "1.7976931348623E+308"}));
 
 // printf's %.15G follows the same rules but for the exponent's leading zeros;
 // the process never sets a C locale, so its separator is '.'.
@@ -151,6 +165,29 @@ TEST(FormatGeneral, AgreesWithPrintfOverManyMagnitudes) {
     const double any = mantissa(random) * std::pow(10.0, exponent(random));
     EXPECT_EQ(FormatGeneral(cents, '.'), PrintfGeneral(cents));
     EXPECT_EQ(FormatGeneral(any, '.'), PrintfGeneral(any));
+  }
+}
+
+TEST(FormatGeneral, AgreesWithPrintfForSubnormals) {
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<std::uint64_t> mantissa(1, (std::uint64_t{1} << 52) - 1);
+  for (int i = 0; i < 20000; ++i) {
+    const double subnormal = std::ldexp(static_cast<double>(mantissa(random)), -1074);
+    EXPECT_EQ(FormatGeneral(subnormal, '.'), PrintfGeneral(subnormal));
+  }
+}
+
+// The written text is read again where the points are exported; next to the
+// largest double a rounded-up text would be refused as out of range.
+TEST(FormatGeneral, LargestValuesReadBackFinite) {
+  double value = std::numeric_limits<double>::max();
+  for (int step = 0; step < 16; ++step, value = std::nextafter(value, 0.0)) {
+    for (const char separator : {'.', ','}) {
+      const std::string text = FormatGeneral(value, separator);
+      const std::optional<double> readBack = TryReadLocaleNumber(text, separator);
+      ASSERT_TRUE(readBack.has_value()) << text;
+      EXPECT_LE(*readBack, value) << text;
+    }
   }
 }
 

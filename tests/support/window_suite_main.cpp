@@ -1,3 +1,5 @@
+// The entry of the suites that drive the window: the tests run inside the
+// program's own application object, as the window does.
 #include <gtest/gtest.h>
 
 #include "app/application.h"
