@@ -2,13 +2,16 @@
 // the save dialog, and the file the add-on then loads.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/save_dialog.h"
 #include "app/status_bar.h"
 #include "app/updater.h"
 #include "tests/support/lua_chunk_reader.h"
@@ -102,6 +105,58 @@ TEST_F(ExportTest, TheDialogProposesQuorvaneLuaWithTheLuaFilter) {
     EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Lua files (*.lua)"));
     EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
     EXPECT_TRUE(dialog->isSizeGripEnabled());
+    dialog->reject();
+  });
+}
+
+TEST(SaveDialogPatternsTest, TheToolkitsPatternsMatchWhatWindowsMatches) {
+  const std::pair<const char*, QStringList> cases[] = {
+      {"*.lua", {"*.lua"}},
+      {"*.*", {"*.*", "*"}},  // a name without a dot too
+      {"Quorvane.*", {"Quorvane.*", "Quorvane"}},
+      {"*.lua; *.txt", {"*.lua", "*.txt"}},
+  };
+  for (const auto& [windows, toolkit] : cases)
+    EXPECT_EQ(ToolkitPatterns(QString::fromLatin1(windows)), toolkit) << windows;
+}
+
+// The names a dialog's file list shows, in order.
+QStringList ListedNames(QFileDialog* dialog) {
+  auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+  QStringList names;
+  if (view == nullptr) return names;
+  for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+    names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+  names.sort();
+  return names;
+}
+
+TEST_F(ExportTest, AllFilesListsEveryNameAndPickingAnEntryKeepsTheTypedName) {
+  for (const char* name : {"Quorvane", "notes.txt", "old.lua"}) {
+    QFile file(PathIn(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QStringList everyName = {"Quorvane", "notes.txt", "old.lua"};
+  const QStringList luaFiles = {"old.lua"};
+  Export([&](QFileDialog* dialog) {
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (types != nullptr && name != nullptr) {
+      dialog->setDirectory(Folder());
+      const auto lists = [&](const QStringList& names) {
+        return QTest::qWaitFor([&] { return ListedNames(dialog) == names; }, 5000);
+      };
+      EXPECT_TRUE(lists(luaFiles)) << ListedNames(dialog).join(' ').toStdString();
+      name->setText(QStringLiteral("bids.lua"));
+      QTest::keyClick(types, Qt::Key_Down);
+      EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All files (*.*)"));
+      EXPECT_TRUE(lists(everyName)) << ListedNames(dialog).join(' ').toStdString();
+      EXPECT_EQ(name->text(), QStringLiteral("bids.lua")) << "no extension is put in";
+      QTest::keyClick(types, Qt::Key_Up);
+      EXPECT_TRUE(lists(luaFiles)) << ListedNames(dialog).join(' ').toStdString();
+    }
+    EXPECT_NE(types, nullptr);
+    EXPECT_NE(name, nullptr);
     dialog->reject();
   });
 }

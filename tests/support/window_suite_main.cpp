@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "app/save_dialog.h"
 
 int main(int argc, char** argv) {
   updater::TApplication application(argc, argv);
+  updater::TSaveDialog::UseToolkitDialog();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
