@@ -14,7 +14,7 @@
 namespace updater {
 namespace {
 
-class NativeWindowTest : public testing::InTemporaryFolder {
+class NativeWindowTest : public test::InTemporaryFolder {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("windows"))
