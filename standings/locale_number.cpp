@@ -151,11 +151,12 @@ SignificantDigits RoundToSignificantDigits(double value) {
     if (shortest.digits.size() <= kMaxDigits) return shortest;
   }
   const std::string_view rounded = ScientificText(value, kMaxDigits, buffer);
-  if (!OverflowsWhenRead(rounded)) return SplitScientific(rounded);
-  // Next to the largest double the rounding up lands beyond the double range,
-  // so the text would not read back; cut toward zero instead. Seventeen digits
-  // tell every double apart, and near the top their 16th and 17th digits
-  // cannot carry into the 15th.
+  // Only next to the largest double can the rounding up land beyond the double
+  // range, where the text would not read back; there it cuts toward zero instead.
+  constexpr double kRoundsWithinRange = 1e308;
+  if (value < kRoundsWithinRange || !OverflowsWhenRead(rounded)) return SplitScientific(rounded);
+  // Seventeen digits tell every double apart; the values cut here all begin
+  // 1.797693134862315, so rounding them to 17 digits cannot carry into the 15th.
   SignificantDigits cut = SplitScientific(ScientificText(value, kMaxDigits + 2, buffer));
   cut.digits.resize(std::min(cut.digits.size(), static_cast<std::size_t>(kMaxDigits)));
   cut.digits.erase(cut.digits.find_last_not_of('0') + 1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/lua_chunk_reader.h"
 #include "tests/support/worked_example.h"
 
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"CommaUnderPointRefused", "2,5", '.', std::nullopt, 0LL},
         FieldCase{"EmptyRefused", "", '.', std::nullopt, 0LL},
         FieldCase{"LettersRefused", "ten", '.', std::nullopt, 0LL}),
-    [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.label); });
+    test::CaseLabel());
 
 TEST(NumericFieldsValid, ARefusedTextInAnyOneFieldFails) {
   for (std::string BidSettings::*field : {&BidSettings::minBid, &BidSettings::maxBid, &BidSettings::take,
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                    9223372036854775807LL},
         PointsCase{"IntegerBeyondRangeBecomesFloat", "99999999999999999999", '.',
                    "99999999999999999999", 1e20}),
-    [](const testing::TestParamInfo<PointsCase>& info) { return std::string(info.param.label); });
+    test::CaseLabel());
 
 }  // namespace
 }  // namespace updater
