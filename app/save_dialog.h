@@ -39,7 +39,7 @@ class TSaveDialog : public QFileDialog {
 
   // The suites drive the toolkit's dialog, which they can answer; their entry
   // points call this before any test runs. The program never does.
-  static void UseToolkitDialog() { toolkitDialog_ = true; }
+  static void UseToolkitDialog(bool use = true) { toolkitDialog_ = use; }
 
  private:
   static inline bool toolkitDialog_ = false;
