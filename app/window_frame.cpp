@@ -26,10 +26,12 @@ Qt::WindowFlags FormWindowFlags() {
 void UseSmallCaptionKeepingTaskbarButton(QWidget& form) {
   if (QGuiApplication::platformName() != QLatin1String("windows")) return;
   const auto window = reinterpret_cast<HWND>(form.winId());
+  // In the system's pixels, which differ from the toolkit's on a scaled screen.
+  RECT frame{};
+  GetClientRect(window, &frame);
   const LONG_PTR extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
   SetWindowLongPtrW(window, GWL_EXSTYLE, extended | WS_EX_TOOLWINDOW | WS_EX_APPWINDOW);
-  // The caption is lower now: the frame is measured anew for the same client size.
-  RECT frame{0, 0, form.width(), form.height()};
+  // The caption is lower now: the frame is measured anew for the same client area.
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
   SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,

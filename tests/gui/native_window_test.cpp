@@ -42,10 +42,12 @@ TEST_F(NativeWindowTest, SmallCaptionCloseBoxOnlyFixedBorderAndATaskbarButton) {
   EXPECT_FALSE(style & WS_MAXIMIZEBOX);
   EXPECT_FALSE(style & WS_THICKFRAME) << "a border that resizes";
 
+  // The client area keeps its size, in the system's pixels on a scaled screen too.
   RECT client{};
   ASSERT_TRUE(GetClientRect(handle, &client));
-  EXPECT_EQ(client.right - client.left, 715);
-  EXPECT_EQ(client.bottom - client.top, 457);
+  const qreal scale = window.devicePixelRatioF();
+  EXPECT_EQ(client.right - client.left, qRound(715 * scale));
+  EXPECT_EQ(client.bottom - client.top, qRound(457 * scale));
   QTRY_VERIFY_WITH_TIMEOUT(GetForegroundWindow() == handle, 5000);
 }
 
