@@ -294,7 +294,7 @@ void TFormUpdate::SaveSettingsReportingFailure() const {
     SaveSettings(ConfigDir + QStringLiteral("config.ini"), CurrentSettings());
   } catch (const std::exception& error) {
     // The program is ending; the user still learns that the values were not kept.
-    TApplication::ShowException(QString::fromLocal8Bit(error.what()));
+    TApplication::ShowException(Decoded(error.what()));
   }
 }
 

@@ -300,6 +300,12 @@ TEST_F(WindowTest, AFailedStartIsShownAndTheEntryStillReturnsZero) {
       {[] { throw std::runtime_error("Window could not be built"); },
        QStringLiteral("Window could not be built.")},
       {[] { throw 42; }, QString()},
+      // A message carries a path as the system's file names spell it: UTF-8,
+      // or on Windows the 8-bit code page.
+      {[] { throw std::runtime_error("Cannot create file C:/Jos\xC3\xA9/x.lua"); },
+       QStringLiteral("Cannot create file C:/Jos\u00e9/x.lua.")},
+      {[] { throw std::runtime_error("Unable to write to C:\\Jos\xE9\\config.ini"); },
+       QStringLiteral("Unable to write to C:\\Jos\u00e9\\config.ini.")},
   };
   auto* application = static_cast<TApplication*>(qApp);
   for (const Case& failing : cases) {
