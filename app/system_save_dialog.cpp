@@ -55,7 +55,8 @@ std::optional<QString> RunSystemSaveDialog(QWidget* owner, const QString& fileNa
   // fails with the export's own message.
   dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_READONLY;
   if (GetSaveFileNameW(&dialog) == 0) return QString();
-  return QDir::fromNativeSeparators(QString::fromWCharArray(path.data()));
+  // As the system spells it, so messages about the file name it so too.
+  return QString::fromWCharArray(path.data());
 }
 
 }  // namespace updater
