@@ -35,58 +35,6 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
   return value;
 }
 
-}  // namespace
-
-ReplyReader::ReplyReader(ReplyListener& listener, ReplyLimits limits) : listener_(listener), limits_(limits) {}
-
-ReplyState ReplyReader::State() const {
-  if (phase_ == Phase::Done) return ReplyState::Complete;
-  if (phase_ == Phase::Failed) return ReplyState::Failed;
-  return ReplyState::Reading;
-}
-
-ReplyState ReplyReader::Feed(const char* data, std::size_t size) {
-  if (size > 0 && phase_ != Phase::Done) receivedAny_ = true;
-  while (size > 0 && State() == ReplyState::Reading) {
-    const std::size_t used = Step(data, size);
-    data += used;
-    size -= used;
-  }
-  FlushBodyData();
-  return State();
-}
-
-ReplyState ReplyReader::Close() {
-  const bool endBody = bodyOpen_ && bodyBytes_ > 0;
-  if (State() == ReplyState::Reading) {
-    if (InHeader() && receivedAny_) {
-      Fail(ReplyFault::ClosedInHeader);
-    } else {
-      phase_ = Phase::Done;
-    }
-  }
-  if (endBody) EndBody();
-  return State();
-}
-
-std::size_t ReplyReader::Step(const char* data, std::size_t size) {
-  switch (phase_) {
-    case Phase::ChunkSize:
-      if (const std::size_t used = ReadWholeChunks(data, size)) return used;
-      return ReadLine(data, size);
-    case Phase::ChunkDataEnd:
-      return ReadLine(data, size);
-    case Phase::ChunkData:
-    case Phase::SizedBody:
-    case Phase::BodyUntilClose:
-      return ReadBody(data, size);
-    default:
-      return ReadLine(data, size);
-  }
-}
-
-namespace {
-
 // Fifteen hex digits stay below the number cap, so no size needs capping.
 constexpr std::size_t kMaxFastDigits = 15;
 // A chunk up to this size is copied as a block of this size, which costs no
@@ -139,6 +87,52 @@ std::size_t WholeChunkAt(const char* at, const char* end, std::size_t maxDigits,
 }
 
 }  // namespace
+
+ReplyReader::ReplyReader(ReplyListener& listener, ReplyLimits limits) : listener_(listener), limits_(limits) {}
+
+ReplyState ReplyReader::State() const {
+  if (phase_ == Phase::Done) return ReplyState::Complete;
+  if (phase_ == Phase::Failed) return ReplyState::Failed;
+  return ReplyState::Reading;
+}
+
+ReplyState ReplyReader::Feed(const char* data, std::size_t size) {
+  if (size > 0 && phase_ != Phase::Done) receivedAny_ = true;
+  while (size > 0 && State() == ReplyState::Reading) {
+    const std::size_t used = Step(data, size);
+    data += used;
+    size -= used;
+  }
+  FlushBodyData();
+  return State();
+}
+
+ReplyState ReplyReader::Close() {
+  const bool endBody = bodyOpen_ && bodyBytes_ > 0;
+  if (State() == ReplyState::Reading) {
+    if (InHeader() && receivedAny_) {
+      Fail(ReplyFault::ClosedInHeader);
+    } else {
+      phase_ = Phase::Done;
+    }
+  }
+  if (endBody) EndBody();
+  return State();
+}
+
+std::size_t ReplyReader::Step(const char* data, std::size_t size) {
+  switch (phase_) {
+    case Phase::ChunkSize:
+      if (const std::size_t used = ReadWholeChunks(data, size)) return used;
+      return ReadLine(data, size);
+    case Phase::ChunkData:
+    case Phase::SizedBody:
+    case Phase::BodyUntilClose:
+      return ReadBody(data, size);
+    default:
+      return ReadLine(data, size);
+  }
+}
 
 // The common shape of a chunked body in one tight loop over the piece, while
 // the chunks lie whole in it. Whatever else comes (a size line with
