@@ -10,6 +10,16 @@ namespace updater::bench {
 // The same bytes for the same count on every call.
 std::string StandingsPage(int members);
 
+// A page of the same members on long lines full of links to other pages of
+// the site (items, raids), which begin like member links: about 2,000 bytes
+// per member.
+std::string LongLineStandingsPage(int members);
+
+// The smallest page in which every member counts: one line per member, with
+// the member's link and the points of the member seven lines above. About 70
+// bytes per member, so 3.5 million members fill the download's 256 MiB cap.
+std::string DenseStandingsPage(int members);
+
 // The page's file name as the benchmarks and the server use it: members-N.html.
 std::string StandingsPageName(int members);
 
