@@ -11,12 +11,14 @@ namespace updater {
 
 namespace {
 
+using byte_masks::BreakEndOrZeroMask;
+using byte_masks::BreakMask;
+using byte_masks::BreakOrZeroMask;
 using byte_masks::EqualMask;
+using byte_masks::HasPairOrZero;
+using byte_masks::HasZero;
 using byte_masks::kBlock;
-
-std::uint64_t BreakMask(const char* block) {
-  return EqualMask(block, '\n') | EqualMask(block, '\r');
-}
+using byte_masks::PairMask;
 
 }  // namespace
 
@@ -30,6 +32,10 @@ std::size_t PageScanner::CutAt(std::size_t zero) {
   textEnd_ = zero;
   zeroFound_ = true;
   return zero;
+}
+
+std::uint64_t PageScanner::ZeroMask(const char* block) const {
+  return !zeroFound_ && HasZero(block) ? EqualMask(block, '\0') : 0;
 }
 
 bool PageScanner::AtTextEnd(std::size_t pos) {
@@ -49,12 +55,12 @@ std::optional<std::size_t> PageScanner::Find(const SearchText& search, std::size
   std::size_t pos = from;
   for (; pos + probeReach <= textEnd_; pos += kBlock) {
     const char* block = page_.data() + pos;
-    const std::uint64_t zeros = zeroFound_ ? 0 : EqualMask(block, '\0');
-    std::uint64_t candidates =
-        EqualMask(block + search.firstProbe, first) & EqualMask(block + search.secondProbe, second);
-    if ((candidates | zeros) == 0) continue;
+    if (!HasPairOrZero(block, search.firstProbe, first, search.secondProbe, second)) continue;
+    const std::uint64_t zeros = ZeroMask(block);
     if (zeros != 0) CutAt(pos + static_cast<std::size_t>(std::countr_zero(zeros)));
-    for (; candidates != 0; candidates &= candidates - 1) {
+    for (std::uint64_t candidates =
+             PairMask(block, search.firstProbe, first, search.secondProbe, second);
+         candidates != 0; candidates &= candidates - 1) {
       const std::size_t at = pos + static_cast<std::size_t>(std::countr_zero(candidates));
       if (at + search.text.size() > textEnd_) return std::nullopt;
       if (std::memcmp(page_.data() + at, search.text.data(), search.text.size()) == 0) return at;
@@ -64,14 +70,16 @@ std::optional<std::size_t> PageScanner::Find(const SearchText& search, std::size
   return FindInTail(search, pos);
 }
 
+void PageScanner::CheckZeroBefore(std::size_t from, std::size_t end) {
+  if (zeroFound_ || from >= end) return;
+  if (const void* zero = std::memchr(page_.data() + from, '\0', end - from))
+    CutAt(static_cast<std::size_t>(static_cast<const char*>(zero) - page_.data()));
+}
+
 // The last bytes, too few for a block with its probes.
 std::optional<std::size_t> PageScanner::FindInTail(const SearchText& search, std::size_t from) {
-  if (from >= textEnd_) return std::nullopt;
-  std::string_view tail = Slice(from, textEnd_);
-  if (const void* zero = std::memchr(tail.data(), '\0', tail.size())) {
-    tail = tail.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - tail.data()));
-    CutAt(from + tail.size());
-  }
+  CheckZeroBefore(from, textEnd_);
+  const std::string_view tail = Slice(std::min(from, textEnd_), textEnd_);
   const std::size_t at = tail.find(search.text);
   if (at == std::string_view::npos) return std::nullopt;
   return from + at;
@@ -80,8 +88,7 @@ std::optional<std::size_t> PageScanner::FindInTail(const SearchText& search, std
 std::size_t PageScanner::LineEnd(std::size_t pos) {
   for (; pos + kBlock <= textEnd_; pos += kBlock) {
     const char* block = page_.data() + pos;
-    const std::uint64_t ends = BreakMask(block) | (zeroFound_ ? 0 : EqualMask(block, '\0'));
-    if (ends != 0) {
+    if (const std::uint64_t ends = BreakOrZeroMask(block)) {
       const std::size_t end = pos + static_cast<std::size_t>(std::countr_zero(ends));
       return page_[end] == '\0' ? CutAt(end) : end;
     }
@@ -95,24 +102,48 @@ std::size_t PageScanner::LineEnd(std::size_t pos) {
 
 std::optional<std::size_t> PageScanner::NextLineStart(std::size_t lineEnd) {
   if (lineEnd >= textEnd_) return std::nullopt;
-  const bool crLf =
-      page_[lineEnd] == '\r' && lineEnd + 1 < textEnd_ && page_[lineEnd + 1] == '\n';
-  const std::size_t next = lineEnd + (crLf ? 2 : 1);
-  if (AtTextEnd(next)) return std::nullopt;
-  return next;
+  const bool crLf = page_[lineEnd] == '\r' && LineFeedAt(lineEnd + 1);
+  return LineStartAfter(lineEnd + (crLf ? 1 : 0));
 }
 
 std::optional<std::string_view> PageScanner::LineBelow(std::size_t lineEnd,
                                                        std::size_t distance) {
-  std::size_t end = lineEnd;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < distance; ++i) {
-    const std::optional<std::size_t> next = NextLineStart(end);
-    if (!next) return std::nullopt;
-    start = *next;
-    end = LineEnd(start);
+  const std::optional<std::size_t> start = LineStartBelow(lineEnd, distance);
+  if (!start) return std::nullopt;
+  return Slice(*start, LineEnd(*start));
+}
+
+// The breaks are counted a block at a time; the line starts after the last
+// byte of the `distance`-th break from `lineEnd` on.
+std::optional<std::size_t> PageScanner::LineStartBelow(std::size_t lineEnd,
+                                                       std::size_t distance) {
+  std::size_t pos = lineEnd;
+  for (; pos + kBlock < textEnd_; pos += kBlock) {
+    for (std::uint64_t ends = BreakEndOrZeroMask(page_.data() + pos); ends != 0;
+         ends &= ends - 1) {
+      const std::size_t end = pos + static_cast<std::size_t>(std::countr_zero(ends));
+      if (AtTextEnd(end)) return std::nullopt;
+      if (--distance == 0) return LineStartAfter(end);
+    }
   }
-  return Slice(start, end);
+  for (; pos < textEnd_; ++pos) {
+    if (AtTextEnd(pos)) return std::nullopt;
+    if (IsBreakEnd(pos) && --distance == 0) return LineStartAfter(pos);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> PageScanner::LineStartAfter(std::size_t breakEnd) {
+  if (AtTextEnd(breakEnd + 1)) return std::nullopt;
+  return breakEnd + 1;
+}
+
+bool PageScanner::LineFeedAt(std::size_t pos) const {
+  return pos < textEnd_ && page_[pos] == '\n';
+}
+
+bool PageScanner::IsBreakEnd(std::size_t pos) const {
+  return page_[pos] == '\n' || (page_[pos] == '\r' && !LineFeedAt(pos + 1));
 }
 
 std::size_t PageScanner::LineStart(std::size_t floor, std::size_t pos) const {
@@ -124,23 +155,15 @@ std::size_t PageScanner::LineStart(std::size_t floor, std::size_t pos) const {
   return pos;
 }
 
-// Each break is counted at its last byte: an LF, or a CR that no LF follows.
-// The byte after the counted range is within the text, as a line starts there.
+// Each break is counted at its last byte. The byte after the counted range is
+// within the text, as a line starts there.
 std::size_t PageScanner::LineNumber(std::size_t lineStart) const {
   std::size_t breaks = 0;
   std::size_t pos = 0;
-  for (; pos + kBlock <= lineStart; pos += kBlock) {
-    const char* block = page_.data() + pos;
-    const std::uint64_t lineFeeds = EqualMask(block, '\n');
-    const std::uint64_t lineFeedAfter =
-        lineFeeds >> 1 | static_cast<std::uint64_t>(block[kBlock] == '\n') << (kBlock - 1);
-    const std::uint64_t loneReturns = EqualMask(block, '\r') & ~lineFeedAfter;
-    breaks += static_cast<std::size_t>(std::popcount(lineFeeds) + std::popcount(loneReturns));
-  }
-  for (; pos < lineStart; ++pos) {
-    const bool crBeforeLf = page_[pos] == '\r' && page_[pos + 1] == '\n';
-    if (page_[pos] == '\n' || (page_[pos] == '\r' && !crBeforeLf)) ++breaks;
-  }
+  // No zero byte lies before a line start.
+  for (; pos + kBlock <= lineStart; pos += kBlock)
+    breaks += static_cast<std::size_t>(std::popcount(BreakEndOrZeroMask(page_.data() + pos)));
+  for (; pos < lineStart; ++pos) breaks += IsBreakEnd(pos) ? 1 : 0;
   return breaks;
 }
 

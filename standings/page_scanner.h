@@ -6,6 +6,7 @@
 // break at the very end of the text starts no line.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -51,9 +52,19 @@ class PageScanner {
 
  private:
   bool IsBreak(std::size_t pos) const;
+  bool LineFeedAt(std::size_t pos) const;
+  // Whether a break's last byte stands at `pos`: an LF, or a CR that no LF follows.
+  bool IsBreakEnd(std::size_t pos) const;
+  // The zero bytes of a block, while the text's end is not known.
+  std::uint64_t ZeroMask(const char* block) const;
+  std::optional<std::size_t> LineStartBelow(std::size_t lineEnd, std::size_t distance);
+  // The start of the line after a break's last byte, if the text goes on.
+  std::optional<std::size_t> LineStartAfter(std::size_t breakEnd);
   // Whether the text ends at `pos`, which the scans have reached.
   bool AtTextEnd(std::size_t pos);
   std::size_t CutAt(std::size_t zero);
+  // Cuts the text at the first zero byte from `from` up to `end`, if any.
+  void CheckZeroBefore(std::size_t from, std::size_t end);
   std::optional<std::size_t> FindInTail(const SearchText& search, std::size_t from);
 
   std::string_view page_;

@@ -24,6 +24,15 @@ std::string BadPointsMessage(std::string_view points) {
   return EConvertError(std::string(points.substr(0, kQuotedPointsBytes)) + "...").what();
 }
 
+// The points as number text: general format, or the whole number.
+std::optional<std::string> NumberText(std::string_view points, char decimalSeparator,
+                                      bool allowFloats) {
+  if (!allowFloats) return WholeNumberText(points, decimalSeparator);
+  const std::optional<double> value = TryReadLocaleNumber(points, decimalSeparator);
+  if (!value) return std::nullopt;
+  return FormatGeneral(*value, decimalSeparator);
+}
+
 StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t line,
                         std::string error) {
   result.end = end;
@@ -53,13 +62,12 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
     std::string name = ReadName(scanner.Slice(lineStart, lineEnd));
     PointsField field = ReadPointsField(*pointsLine, decimalSeparator);
     if (!name.empty() && !field.points.empty() && field.hasClass) {
-      const std::optional<double> value = TryReadLocaleNumber(field.points, decimalSeparator);
-      if (!value) {
+      std::optional<std::string> points = NumberText(field.points, decimalSeparator, allowFloats);
+      if (!points) {
         return Stopped(std::move(result), StandingsResult::End::BadPoints,
                        scanner.LineNumber(lineStart), BadPointsMessage(field.points));
       }
-      result.rows.push_back({std::move(name), allowFloats ? FormatGeneral(*value, decimalSeparator)
-                                                          : FormatWholeNumber(*value)});
+      result.rows.push_back({std::move(name), std::move(*points)});
     }
 
     const std::optional<std::size_t> next = scanner.NextLineStart(lineEnd);
