@@ -100,8 +100,7 @@ void AppendMember(std::string& page, int member, std::minstd_rand& random) {
 
 // A cell with a link to another page of the site, such as an item or a raid.
 std::string SiteLinkCell(std::string_view page, long id) {
-  return "<td><a href=\"" + std::string(page) + "?id=" + std::to_string(id) +
-         "&amp;s=\" title=\"Show details of entry " + std::to_string(id) + "\">Entry " +
+  return "<td><a href=\"" + std::string(page) + "?id=" + std::to_string(id) + "\">Entry " +
          std::to_string(id) + "</a></td>";
 }
 
@@ -118,14 +117,14 @@ std::string WithSiteLinks(std::string text, int links, std::minstd_rand& random)
 void AppendLinkedMember(std::string& page, int member, std::minstd_rand& random) {
   const std::string name = MemberName(member, random);
   const long points = static_cast<long>(random() % 900000) - 400000;
-  AppendLine(page, WithSiteLinks("    <tr class=\"row1\">", 4, random));
+  AppendLine(page, WithSiteLinks("    <tr class=\"row1\">", 3, random));
   AppendLine(page, WithSiteLinks("      <td width=\"20%\"><a href=\"viewmember.php?s=&amp;name=" +
                                      name + "\">" + name + "</a></td>",
-                                 3, random));
+                                 2, random));
   for (int cell = 0; cell < 6; ++cell)
-    AppendLine(page, WithSiteLinks(Cell(std::to_string(random() % 1000)), 2, random));
-  AppendLine(page, WithSiteLinks(PointsCell(points), 3, random));
-  AppendLine(page, WithSiteLinks(Cell("2009-01-01"), 2, random));
+    AppendLine(page, WithSiteLinks(Cell(std::to_string(random() % 1000)), 1, random));
+  AppendLine(page, WithSiteLinks(PointsCell(points), 2, random));
+  AppendLine(page, WithSiteLinks(Cell("2009-01-01"), 1, random));
   AppendLine(page, "    </tr>");
 }
 
@@ -152,13 +151,13 @@ std::string LongLineStandingsPage(int members) {
 std::string DenseStandingsPage(int members) {
   std::minstd_rand random(static_cast<unsigned>(members));
   std::string page;
-  page.reserve(static_cast<std::size_t>(members) * 72);
+  page.reserve(static_cast<std::size_t>(members) * 76);
   auto appendPointsCell = [&page, &random] {
     const long points = static_cast<long>(random() % 900000) - 400000;
-    page.append("<td class=\"p\">").append(Points(points)).append("</td>\r\n");
+    page.append("<td class=\"p\">").append(Points(points)).append("</td></tr>\r\n");
   };
   for (int member = 1; member <= members; ++member) {
-    page.append("<a href=\"viewmember.php?name=M").append(std::to_string(member)).append("\">");
+    page.append("<tr><a href=\"viewmember.php?name=M").append(std::to_string(member)).append("\">");
     appendPointsCell();
   }
   // The points of the last seven members.
@@ -166,8 +165,19 @@ std::string DenseStandingsPage(int members) {
   return page;
 }
 
-std::string StandingsPageName(int members) {
-  return "members-" + std::to_string(members) + ".html";
+std::string GeneratedPage(PageShape shape, int members) {
+  switch (shape) {
+    case PageShape::kTable: return StandingsPage(members);
+    case PageShape::kLongLines: return LongLineStandingsPage(members);
+    case PageShape::kDense: return DenseStandingsPage(members);
+  }
+  return {};
+}
+
+std::string PageName(PageShape shape, int members) {
+  constexpr std::array<std::string_view, 3> kPrefixes = {"members-", "long-lines-", "dense-"};
+  return std::string(kPrefixes[static_cast<std::size_t>(shape)]) + std::to_string(members) +
+         ".html";
 }
 
 }  // namespace updater::bench

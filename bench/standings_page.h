@@ -20,7 +20,16 @@ std::string LongLineStandingsPage(int members);
 // bytes per member, so 3.5 million members fill the download's 256 MiB cap.
 std::string DenseStandingsPage(int members);
 
-// The page's file name as the benchmarks and the server use it: members-N.html.
-std::string StandingsPageName(int members);
+// The members of the dense page that nearly fills the download's 256 MiB cap.
+constexpr int kMembersAtTheCap = 3'500'000;
+
+enum class PageShape { kTable, kLongLines, kDense };
+
+// The page of that shape: StandingsPage, LongLineStandingsPage or DenseStandingsPage.
+std::string GeneratedPage(PageShape shape, int members);
+
+// The page's file name as the benchmarks and the server use it:
+// members-N.html, long-lines-N.html or dense-N.html.
+std::string PageName(PageShape shape, int members);
 
 }  // namespace updater::bench

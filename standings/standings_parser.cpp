@@ -1,6 +1,8 @@
 #include "standings/standings_parser.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "standings/locale_number.h"
 #include "standings/member_fields.h"
@@ -31,6 +33,19 @@ std::optional<std::string> NumberText(std::string_view points, char decimalSepar
   const std::optional<double> value = TryReadLocaleNumber(points, decimalSeparator);
   if (!value) return std::nullopt;
   return FormatGeneral(*value, decimalSeparator);
+}
+
+// Room for more rows when the list is full. Once enough rows give the rate,
+// as many as the part of the page read so far promises for the whole page,
+// so that a long list is neither moved again and again nor left with twice
+// the room it needs; at least an eighth more, so that growth stays geometric.
+void MakeRoomForRow(std::vector<MemberRow>& rows, std::size_t readBytes, std::size_t pageBytes) {
+  constexpr std::size_t kRowsForARate = 1024;
+  if (rows.size() < rows.capacity() || rows.size() < kRowsForARate) return;
+  const double promised = static_cast<double>(rows.size()) * static_cast<double>(pageBytes) /
+                          static_cast<double>(readBytes);
+  const auto promisedRows = static_cast<std::size_t>(promised * (1 + 1.0 / 64));
+  rows.reserve(std::max(promisedRows, rows.size() + rows.size() / 8));
 }
 
 StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t line,
@@ -67,6 +82,7 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
         return Stopped(std::move(result), StandingsResult::End::BadPoints,
                        scanner.LineNumber(lineStart), BadPointsMessage(field.points));
       }
+      MakeRoomForRow(result.rows, *markerPos + 1, page.size());
       result.rows.push_back({std::move(name), std::move(*points)});
     }
 
