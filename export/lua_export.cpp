@@ -26,8 +26,8 @@ std::array<NumericEntry, 5> NumericEntries(const BidSettings& settings) {
 }
 
 std::array<SwitchEntry, 3> SwitchEntries(const BidSettings& settings) {
-  return {{{"use_web_dkp", settings.useWebDkp},
-           {"autoupdate", settings.autoUpdate},
+  return {{{"use_web_dkp", settings.useWebDkps},
+           {"autoupdate", settings.autoUpdateDkps},
            {"secretbids", settings.secretBids}}};
 }
 

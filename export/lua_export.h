@@ -19,9 +19,9 @@ struct BidSettings {
   std::string take;      // Edit4
   std::string timer;     // Edit5
   std::string timerBid;  // Edit6
-  bool useWebDkp = false;   // CheckBox2
-  bool autoUpdate = false;  // CheckBox3
-  bool secretBids = false;  // CheckBox4
+  bool useWebDkps = false;      // CheckBox2
+  bool autoUpdateDkps = false;  // CheckBox3
+  bool secretBids = false;      // CheckBox4
 };
 
 // True when all five numeric fields pass the locale number reading.

@@ -22,8 +22,8 @@ constexpr std::size_t kPointsLineDistance =
 constexpr std::size_t kQuotedPointsBytes = 40;
 
 std::string BadPointsMessage(std::string_view points) {
-  if (points.size() <= kQuotedPointsBytes) return EConvertError(points).what();
-  return EConvertError(std::string(points.substr(0, kQuotedPointsBytes)) + "...").what();
+  if (points.size() <= kQuotedPointsBytes) return ConvertErrorMessage(points);
+  return ConvertErrorMessage(std::string(points.substr(0, kQuotedPointsBytes)) + "...");
 }
 
 // The points as number text: general format, or the whole number.

@@ -40,7 +40,7 @@ wait_until() {
   return 1
 }
 page_served() { grep -q "\"GET $DEMO_PAGE_PATH HTTP/1.[01]\" 200 " "$work/server/access.log" 2>/dev/null; }
-screenshot() { if [ -n "${SCREENSHOT_DIR:-}" ]; then import -window root "$SCREENSHOT_DIR/$1"; fi; }
+screenshot() { if [ -n "${SCREENSHOT_DIR:-}" ]; then import -frame -window "$window" "$SCREENSHOT_DIR/$1"; fi; }
 click() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1; }
 
 # The page served is the one made from the member table that the check reads.

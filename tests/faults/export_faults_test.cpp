@@ -20,8 +20,8 @@
 namespace updater {
 namespace {
 
-using testing::AnswerNextModal;
-using testing::Find;
+using test::AnswerNextModal;
+using test::Find;
 
 // Runs `action`, answering with OK every message box that it shows; returns their texts.
 QStringList MessageBoxesDuring(const std::function<void()>& action) {
@@ -41,7 +41,7 @@ QStringList MessageBoxesDuring(const std::function<void()>& action) {
   return texts;
 }
 
-class ExportFaultsTest : public testing::InTemporaryFolder {
+class ExportFaultsTest : public test::InTemporaryFolder {
  protected:
   void SetUp() override {
     InTemporaryFolder::SetUp();

@@ -17,7 +17,7 @@
 namespace updater {
 namespace {
 
-using testing::Find;
+using test::Find;
 
 WindowSettings Defaults() {
   return {kDefaultUrl, "0", "9999", "0", "0", "0", false, true, true, false};
@@ -97,7 +97,7 @@ bool HoldsInOrder(const std::string& bytes, const std::vector<std::string>& piec
   return true;
 }
 
-class DamagedConfigTest : public testing::InTemporaryFolder {};
+class DamagedConfigTest : public test::InTemporaryFolder {};
 
 TEST_F(DamagedConfigTest, StartsWithWhatItCanReadAndWritesBackAValidFileThatKeepsTheRest) {
   for (const DamagedFileCase& damaged : DamagedFiles()) {

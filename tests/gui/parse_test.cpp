@@ -17,7 +17,7 @@
 namespace updater {
 namespace {
 
-using testing::Find;
+using test::Find;
 using test::Exchange;
 using test::ScriptedServer;
 
@@ -34,7 +34,7 @@ QByteArray Reply(const QByteArray& body) {
          QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-class ParseTest : public testing::InTemporaryFolder {
+class ParseTest : public test::InTemporaryFolder {
  protected:
   void SetUp() override {
     InTemporaryFolder::SetUp();

@@ -10,6 +10,7 @@
 
 #include "settings/ini_file.h"
 #include "settings/window_settings.h"
+#include "tests/support/case_name.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -96,7 +97,7 @@ TEST_F(SettingsFileTest, NamesInAnyCaseAreRead) {
 }
 
 struct RoundTripCase {
-  const char* name;
+  const char* label;
   WindowSettings settings;
 };
 
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, RoundTripTest,
                                          RoundTripCase{"OnlyAutoUpdateCleared",
                                                        OnlyAutoUpdateCleared()},
                                          RoundTripCase{"EightBitText", WithEightBitText()}),
-                         [](const auto& info) { return info.param.name; });
+                         test::CaseLabel());
 
 TEST_F(SettingsFileTest, SaveKeepsForeignContentByteForByte) {
   WriteBytes(
@@ -329,7 +330,7 @@ TEST_F(FailingSaveTest, SymlinkLoopIsLeftAlone) {
 #endif
 
 struct ConfigDirCase {
-  const char* name;
+  const char* label;
   const char* currentDir;
   const char* expected;
 };
@@ -346,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Dirs, ConfigDirTest,
                                          ConfigDirCase{"NoSeparator", "/home/u", "/home/u/"},
                                          ConfigDirCase{"EndsInSlash", "/tmp/", "/tmp/"},
                                          ConfigDirCase{"EndsInBackslash", "C:\\", "C:\\"}),
-                         [](const auto& info) { return info.param.name; });
+                         test::CaseLabel());
 
 }  // namespace
 }  // namespace updater

@@ -187,7 +187,7 @@ StandingsResult ParseStandingsAsBefore(std::string_view page, char decimalSepara
       const std::optional<double> value = TryReadLocaleNumber(field.points, decimalSeparator);
       if (!value) {
         return Stopped(std::move(result), StandingsResult::End::BadPoints,
-                       lines.LineNumber(lineStart), EConvertError(Quoted(field.points)).what());
+                       lines.LineNumber(lineStart), ConvertErrorMessage(Quoted(field.points)));
       }
       result.rows.push_back({std::move(name), allowFloats ? FormatGeneral(*value, decimalSeparator)
                                                           : FormatWholeNumber(*value)});
