@@ -3,11 +3,11 @@
 // locale's 8-bit encoding, only to be shown.
 
 #include <QString>
-#include <string>
+#include <string_view>
 
 namespace updater {
 
-inline QString Decoded(const std::string& bytes) {
+inline QString Decoded(std::string_view bytes) {
   return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
