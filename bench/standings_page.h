@@ -11,13 +11,13 @@ namespace updater::bench {
 std::string StandingsPage(int members);
 
 // A page of the same members on long lines full of links to other pages of
-// the site (items, raids), which begin like member links: about 2,000 bytes
+// the site (items, raids), which begin like member links: about 1,200 bytes
 // per member.
 std::string LongLineStandingsPage(int members);
 
 // The smallest page in which every member counts: one line per member, with
-// the member's link and the points of the member seven lines above. About 70
-// bytes per member, so 3.5 million members fill the download's 256 MiB cap.
+// the member's link and the points of the member seven lines above. About 76
+// bytes per member, so 3.5 million members nearly fill the download's 256 MiB cap.
 std::string DenseStandingsPage(int members);
 
 // The members of the dense page that nearly fills the download's 256 MiB cap.
