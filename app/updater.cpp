@@ -27,6 +27,7 @@
 #include "download/reply_reader.h"
 #include "settings/ini_file.h"
 #include "standings/locale_number.h"
+#include "standings/points_export.h"
 #include "standings/standings_parser.h"
 
 namespace updater {
@@ -333,7 +334,9 @@ void TFormUpdate::FetchStandings() {
   // A press while a download runs changes nothing: the running download keeps
   // its bytes, and the client would refuse the request anyway.
   if (!HttpCli1->Ready()) return;
-  HttpCli1->URL = QByteArray::fromStdString(Bytes(Edit1, read_.url));
+  const std::string url = Bytes(Edit1, read_.url);
+  HttpCli1->URL = QByteArray::fromStdString(url);
+  poolId_ = PoolIdFromAddress(url);
   HttpCli1->SetMultiThreaded(true);
   // Emptied, keeping its room: a repeated download fills memory already mapped.
   PageBuffer.resize(0);
@@ -371,14 +374,27 @@ void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
   SetStatus(QString::number(PageBuffer.size()));
 }
 
+// A points export of an EQdkp Plus site is told from a classic standings page
+// by its content; each has its own reader.
 void TFormUpdate::HttpCli1DocEnd() {
   members_->Clear();
   SetStatus(QStringLiteral("file downloaded"));
-  StandingsResult result =
-      ParseStandings(std::string_view(PageBuffer.constData(), PageBuffer.size()),
-                     LocaleDecimalSeparator(), CheckBox1->isChecked());
-  members_->Append(std::move(result.rows));
-  if (result.end != StandingsResult::End::Complete) SetStatus(Decoded(DescribeStop(result)));
+  const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
+  const char separator = LocaleDecimalSeparator();
+  const bool allowFloats = CheckBox1->isChecked();
+  if (std::optional<PointsExportResult> exported =
+          ReadPointsExport(page, poolId_, separator, allowFloats)) {
+    ShowMembers(std::move(exported->rows), DescribeEnd(*exported));
+    return;
+  }
+  StandingsResult result = ParseStandings(page, separator, allowFloats);
+  ShowMembers(std::move(result.rows), DescribeStop(result));
+}
+
+// Rows into the list; a read that did not complete says so in the status line.
+void TFormUpdate::ShowMembers(std::vector<MemberRow> rows, const std::string& endText) {
+  members_->Append(std::move(rows));
+  if (!endText.empty()) SetStatus(Decoded(endText));
 }
 
 void TFormUpdate::Button1Click() {

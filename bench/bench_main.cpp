@@ -17,6 +17,7 @@
 
 #include "app/application.h"
 #include "bench/process_memory.h"
+#include "bench/points_export_page.h"
 #include "bench/shown_window.h"
 #include "bench/standings_page.h"
 
@@ -60,8 +61,11 @@ bool WritePage(const std::string& folder, updater::bench::PageShape shape, int m
 int WritePages(const std::string& folder) {
   using updater::bench::PageShape;
   for (const int members : {1000, 10000, 100000}) {
+    std::ofstream exportFile(folder + '/' + updater::bench::PointsExportName(members),
+                             std::ios::binary);
+    exportFile << updater::bench::PointsExport(members);
     if (!WritePage(folder, PageShape::kTable, members) ||
-        !WritePage(folder, PageShape::kLongLines, members))
+        !WritePage(folder, PageShape::kLongLines, members) || !exportFile)
       return 1;
   }
   return WritePage(folder, PageShape::kDense, updater::bench::kMembersAtTheCap) ? 0 : 1;

@@ -34,11 +34,11 @@ constexpr std::size_t kMemoryBudget = 64 * 1024 * 1024;
 constexpr int kInstructionBudget = 10'000'000;
 constexpr int kHookInterval = 1000;
 
-// A name as the parser can leave it: not empty, no double quote, no line
-// break, nothing after a zero byte.
+// A name as a reader can leave it: not empty and without a zero byte. A
+// points export's names may hold double quotes and line breaks.
 std::string NameFrom(FuzzedDataProvider& input) {
   std::string name = input.ConsumeRandomLengthString(40);
-  std::erase_if(name, [](char c) { return c == '"' || c == '\r' || c == '\n' || c == '\0'; });
+  std::erase(name, '\0');
   return name.empty() ? std::string("x") : name;
 }
 

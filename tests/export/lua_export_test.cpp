@@ -189,6 +189,11 @@ TEST(LuaExportMembers, NamesReadBackByteForByte) {
       {"\\\\", "\\\\\\\\"},
       {"\xC3\x89lo\xC3\xAFse", "\xC3\x89lo\xC3\xAFse"},  // ISO 8859-1 letters carried into UTF-8
       {"Ka\xD7r", "Ka\xD7r"},  // a byte the transcoding leaves alone
+      // Only a points export gives these; the literal must still close where it should.
+      {"Say \"hi\"", "Say \\\"hi\\\""},
+      {"Two\nLines", "Two\\nLines"},
+      {"Car\rReturn", "Car\\rReturn"},
+      {"\\\"", "\\\\\\\""},
   };
   std::vector<MemberRow> rows;
   LuaNumberTable expected;

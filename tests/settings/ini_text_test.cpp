@@ -173,8 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WriteCase{"InPlace", "[Config]\nMin=1\nUrl=a\nMax=2\n", "Url", "b",
                   "[Config]\nMin=1\nUrl=b\nMax=2\n"},
-        WriteCase{"NameAsWrittenNow", "[config]\n  AUTOUPDATEDKPS = 1 \n", "AutoUpdatedkps", "0",
-                  "[config]\nAutoUpdatedkps=0\n"},
+        WriteCase{"KeyKeepsItsSpelling", "[Config]\nurl = a\n", "Url", "b", "[Config]\nurl=b\n"},
+        WriteCase{"KeyKeepsItsUpperCaseSpelling", "[config]\n  AUTOUPDATEDKPS = 1 \n",
+                  "AutoUpdatedkps", "0", "[config]\nAUTOUPDATEDKPS=0\n"},
         WriteCase{"KeepsItsCrLf", "[Config]\nUrl=a\r\nMin=1\n", "Url", "b",
                   "[Config]\nUrl=b\r\nMin=1\n"},
         WriteCase{"KeepsItsCr", "[Config]\rUrl=a\rMin=1", "Url", "b", "[Config]\rUrl=b\rMin=1"},
