@@ -122,7 +122,10 @@ std::optional<std::size_t> PageScanner::LineStartBelow(std::size_t lineEnd,
     for (std::uint64_t ends = BreakEndOrZeroMask(page_.data() + pos); ends != 0;
          ends &= ends - 1) {
       const std::size_t end = pos + static_cast<std::size_t>(std::countr_zero(ends));
-      if (AtTextEnd(end)) return std::nullopt;
+      if (page_[end] == '\0') {
+        CutAt(end);
+        return std::nullopt;
+      }
       if (--distance == 0) return LineStartAfter(end);
     }
   }
