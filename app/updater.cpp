@@ -24,8 +24,7 @@
 #include "app/displayed_text.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
-#include "download/reply_reader.h"
-#include "settings/ini_file.h"
+#include "app/window_frame.h"
 #include "standings/locale_number.h"
 #include "standings/points_export.h"
 #include "standings/standings_parser.h"
@@ -162,9 +161,9 @@ void ShowPreview(QPlainTextEdit& preview, std::string_view fileText) {
 }  // namespace
 
 TFormUpdate::TFormUpdate(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint) {
+    : QWidget(owner, FormWindowFlags()) {
   CreateComponents();
+  UseSmallCaptionKeepingTaskbarButton(*this);
   SetTabOrder();
   BindHandlers();
   ConfigDir = ConfigDirFrom(QDir::currentPath());
@@ -284,8 +283,7 @@ void TFormUpdate::BindHandlers() {
 
 void TFormUpdate::closeEvent(QCloseEvent* event) {
   event->accept();
-  // A tool window does not count as the last window, so closing it ends the
-  // event loop here.
+  // Closing the main window ends the event loop, whatever else is open.
   QCoreApplication::quit();
 }
 
@@ -322,7 +320,7 @@ void TFormUpdate::SaveSettingsReportingFailure() const {
     SaveSettings(ConfigDir + QStringLiteral("config.ini"), CurrentSettings());
   } catch (const std::exception& error) {
     // The program is ending; the user still learns that the values were not kept.
-    TApplication::ShowException(QString::fromLocal8Bit(error.what()));
+    TApplication::ShowException(Decoded(error.what()));
   }
 }
 
@@ -354,6 +352,8 @@ void TFormUpdate::HttpCli1SessionConnected() {
 void TFormUpdate::HttpCli1SocketError() { SetStatus(QStringLiteral("Unable to connect")); }
 
 void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
+  // Room reserved for more than came, or left from an earlier larger page, goes back.
+  PageBuffer.squeeze();
   if (errCode == 0) return;
   QString text = QStringLiteral("Error code: ") + QString::number(errCode);
   if (errCode == kTlsFailure && !HttpCli1->LastErrorText().isEmpty())
@@ -364,9 +364,7 @@ void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
 // Room for the announced body at once, so the page is not copied as it grows;
 // no more than the client accepts. A relocation's body may already lie in front.
 void TFormUpdate::HttpCli1DocBegin() {
-  if (const std::optional<std::uint64_t> length = HttpCli1->ContentLength())
-    PageBuffer.reserve(PageBuffer.size() +
-                       static_cast<qsizetype>(std::min(*length, ReplyLimits{}.maxBodyBytes)));
+  PageBuffer.reserve(PageBuffer.size() + static_cast<qsizetype>(HttpCli1->BodyRoomToReserve()));
 }
 
 void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
