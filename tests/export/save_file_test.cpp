@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,13 @@
 
 namespace updater {
 namespace {
+
+// Windows keeps a read-only flag, not the owner's, group's and others' bits.
+#ifdef _WIN32
+constexpr bool kHasPermissionBits = false;
+#else
+constexpr bool kHasPermissionBits = true;
+#endif
 
 class SaveFileReplacingTest : public testing::Test {
  protected:
@@ -70,7 +79,7 @@ TEST_F(SaveFileReplacingTest, NewFileGetsExactBytesAndDefaultMode) {
   SaveFileReplacing(path, kFileBytes);
 
   EXPECT_EQ(ReadFile(path), kFileBytes);
-  EXPECT_EQ(ModeOf(path), 0666 & ~mask);
+  if (kHasPermissionBits) EXPECT_EQ(ModeOf(path), 0666 & ~mask);
 }
 
 TEST_F(SaveFileReplacingTest, ExistingFileIsReplacedWholeAndKeepsItsMode) {
@@ -81,7 +90,7 @@ TEST_F(SaveFileReplacingTest, ExistingFileIsReplacedWholeAndKeepsItsMode) {
   SaveFileReplacing(path, kFileBytes);
 
   EXPECT_EQ(ReadFile(path), kFileBytes);
-  EXPECT_EQ(ModeOf(path), 0640u);
+  if (kHasPermissionBits) EXPECT_EQ(ModeOf(path), 0640u);
   EXPECT_EQ(FolderEntries(), QStringList{"Quorvane.lua"});
 }
 
@@ -108,7 +117,11 @@ TEST_F(SaveFileReplacingTest, DirectoryInTheTargetsPlaceIsLeftAlone) {
   EXPECT_EQ(ReadFile(PathOf("Quorvane.lua/inside")), "kept");
 }
 
-// Runs the body as an unprivileged user, since root may write any file.
+// Runs the body as an unprivileged user, since root may write any file. On
+// Windows the read-only flag stops every user.
+#ifdef _WIN32
+struct UnprivilegedScope {};
+#else
 class UnprivilegedScope {
  public:
   UnprivilegedScope() : wasRoot_(geteuid() == 0) {
@@ -128,6 +141,7 @@ class UnprivilegedScope {
  private:
   bool wasRoot_;
 };
+#endif
 
 TEST_F(SaveFileReplacingTest, ReadOnlyFileIsNotReplaced) {
   const QString path = PathOf("Quorvane.lua");
@@ -147,6 +161,7 @@ TEST_F(SaveFileReplacingTest, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(FolderEntries(), QStringList{"Quorvane.lua"});
 }
 
+#ifndef _WIN32
 // Caps the size of any file this process writes, so a long write fails part-way.
 class FileSizeLimit {
  public:
@@ -168,8 +183,12 @@ class FileSizeLimit {
   rlimit previous_{};
   void (*previousHandler_)(int) = SIG_DFL;
 };
+#endif
 
 TEST_F(SaveFileReplacingTest, WriteFailingPartWayLeavesExistingFileWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file size limit to make a write fail part-way";
+#else
   const QString path = PathOf("Quorvane.lua");
   const std::string old(1000, 'o');
   WriteFile(path, old);
@@ -184,6 +203,7 @@ TEST_F(SaveFileReplacingTest, WriteFailingPartWayLeavesExistingFileWhole) {
   EXPECT_EQ(message, "Cannot write file " + path.toStdString());
   EXPECT_EQ(ReadFile(path), old);
   EXPECT_EQ(FolderEntries(), QStringList{"Quorvane.lua"});
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "tests/support/scripted_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <stdexcept>
@@ -41,7 +45,12 @@ void ScriptedServer::Reset() {
   if (!current_) return;
   current_->flush();
   linger hard{1, 0};
+#ifdef _WIN32
+  ::setsockopt(static_cast<SOCKET>(current_->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+               reinterpret_cast<const char*>(&hard), sizeof hard);
+#else
   ::setsockopt(static_cast<int>(current_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+#endif
   current_->abort();
 }
 
