@@ -3,14 +3,15 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace updater {
 
 QString ApplicationTitle(const QString& programPath) {
-  const QString base = QFileInfo(programPath).completeBaseName().toLower();
-  if (base.isEmpty()) return base;
-  return base.left(1).toUpper() + base.mid(1);
+  const QString base = QFileInfo(programPath).completeBaseName();
+  return base.left(1) + base.mid(1).toLower();
 }
 
 QString ExceptionDisplayText(const QString& message) {
@@ -18,7 +19,36 @@ QString ExceptionDisplayText(const QString& message) {
   return message;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+QtMessageHandler handlerBeforeStart = nullptr;
+
+void EndIfNoWindowSystem(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+  if (type != QtFatalMsg) {
+    handlerBeforeStart(type, context, message);
+    return;
+  }
+  std::fputs(
+      "updater: the window cannot be shown because no display could be opened.\n"
+      "Start the program on a desktop, where DISPLAY or WAYLAND_DISPLAY names the display.\n",
+      stderr);
+  std::fflush(stderr);
+  // Nothing was built that needs tearing down, and Qt's half-made state must not be.
+  std::_Exit(0);
+}
+
+}  // namespace
+
+EndWithoutDisplay::EndWithoutDisplay() {
+  handlerBeforeStart = qInstallMessageHandler(EndIfNoWindowSystem);
+}
+
+void EndWithoutDisplay::DisplayReached() { qInstallMessageHandler(handlerBeforeStart); }
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  DisplayReached();
+}
 
 void TApplication::ShowException(const QString& message) {
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(applicationFilePath()),

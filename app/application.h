@@ -12,15 +12,26 @@ class QWidget;
 
 namespace updater {
 
-// "Updater" for a program file named updater(.exe): the file's base name with
-// all but its first letter in lower case and the first in upper case.
+// "updater" for a program file named updater(.exe), "Updater" for UPDATER.EXE:
+// the file's base name with its first letter as it is and the rest in lower case.
 QString ApplicationTitle(const QString& programPath);
 
 // The message as the exception display shows it: a full stop is added when the
 // message is not empty and its last character sorts after ".".
 QString ExceptionDisplayText(const QString& message);
 
-class TApplication : public QApplication {
+// While the application object is built, Qt ends the process through abort()
+// when it reaches no window system, as happens without a display. Built first,
+// this base turns that end into a clear message on standard error and exit
+// code 0; every other message goes to the handler that was in place before.
+class EndWithoutDisplay {
+ protected:
+  EndWithoutDisplay();
+  // The window system was reached: the earlier message handler takes over again.
+  static void DisplayReached();
+};
+
+class TApplication : private EndWithoutDisplay, public QApplication {
  public:
   TApplication(int& argc, char** argv);
 

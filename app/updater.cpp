@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "app/application.h"
 #include "app/member_list_model.h"
@@ -23,6 +24,7 @@
 #include "download/reply_reader.h"
 #include "settings/ini_file.h"
 #include "standings/locale_number.h"
+#include "standings/points_export.h"
 #include "standings/standings_parser.h"
 
 namespace updater {
@@ -55,22 +57,29 @@ Widget* Place(QWidget* parent, const char* name, int left, int top, int width, i
   return widget;
 }
 
-QLabel* PlaceLabel(QWidget* parent, const char* name, int left, int top, int width,
+// A caption's box grows to show the whole caption in whatever font stands in
+// for the dialog font, into the free room up to `freeUpTo`, where the next
+// control on its row begins.
+void WidenToCaption(QWidget* widget, int freeUpTo) {
+  const int room = std::max(widget->width(), freeUpTo - widget->x());
+  widget->resize(std::clamp(widget->sizeHint().width(), widget->width(), room), widget->height());
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, int left, int top, int width, int freeUpTo,
                    const char* caption) {
   auto* label = Place<QLabel>(parent, name, left, top, width, 13);
   label->setText(QLatin1String(caption));
-  // A label grows to show its whole caption in whatever font stands in for
-  // the dialog font.
-  label->resize(std::max(width, label->sizeHint().width()), label->height());
+  WidenToCaption(label, freeUpTo);
   return label;
 }
 
-QCheckBox* PlaceCheckBox(QWidget* parent, const char* name, int left, int width,
+QCheckBox* PlaceCheckBox(QWidget* parent, const char* name, int left, int width, int freeUpTo,
                          const char* caption) {
   auto* box = Place<QCheckBox>(parent, name, left, 48, width, 17);
   box->setText(QLatin1String(caption));
-  // The captions were laid out for a small indicator; keep them whole.
+  // The captions were laid out for a small indicator with little space after it.
   box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
+  WidenToCaption(box, freeUpTo);
   return box;
 }
 
@@ -83,6 +92,15 @@ QPushButton* PlaceButton(QWidget* parent, const char* name, int left, const char
 
 QLineEdit* PlaceEdit(QWidget* parent, const char* name, int left, int width) {
   return Place<QLineEdit>(parent, name, left, 24, width, 21);
+}
+
+// The label above a field is its buddy, and a screen reader names the field
+// after the label's caption without its colon ("URL", "Min dkps").
+void LabelField(QLabel* label, QLineEdit* field) {
+  label->setBuddy(field);
+  QString name = label->text();
+  if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+  field->setAccessibleName(name);
 }
 
 
@@ -149,12 +167,12 @@ void TFormUpdate::CreateComponents() {
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
 
-  Label1 = PlaceLabel(this, "Label1", 8, 8, 25, "URL:");
-  Label2 = PlaceLabel(this, "Label2", 400, 8, 46, "Min dkps:");
-  Label3 = PlaceLabel(this, "Label3", 456, 8, 49, "Max dkps:");
-  Label4 = PlaceLabel(this, "Label4", 512, 8, 28, "Take:");
-  Label5 = PlaceLabel(this, "Label5", 568, 8, 29, "Timer:");
-  Label6 = PlaceLabel(this, "Label6", 624, 8, 44, "TimerBid:");
+  Label1 = PlaceLabel(this, "Label1", 8, 8, 25, 400, "URL:");
+  Label2 = PlaceLabel(this, "Label2", 400, 8, 46, 456, "Min dkps:");
+  Label3 = PlaceLabel(this, "Label3", 456, 8, 49, 512, "Max dkps:");
+  Label4 = PlaceLabel(this, "Label4", 512, 8, 28, 568, "Take:");
+  Label5 = PlaceLabel(this, "Label5", 568, 8, 29, 624, "Timer:");
+  Label6 = PlaceLabel(this, "Label6", 624, 8, 44, kClientWidth, "TimerBid:");
 
   StatusBar1 = Place<TStatusBar>(this, "StatusBar1", 0, 438, kClientWidth, 19);
 
@@ -186,16 +204,21 @@ void TFormUpdate::CreateComponents() {
   ListView1->header()->setSectionsMovable(false);
   ListView1->header()->setSectionResizeMode(QHeaderView::Stretch);
 
-  CheckBox1 = PlaceCheckBox(this, "CheckBox1", 8, 97, "Allow float values");
+  CheckBox1 = PlaceCheckBox(this, "CheckBox1", 8, 97, 112, "Allow float values");
   Button1 = PlaceButton(this, "Button1", 552, "Export .lua");
-  CheckBox2 = PlaceCheckBox(this, "CheckBox2", 112, 81, "Web dkps");
+  CheckBox2 = PlaceCheckBox(this, "CheckBox2", 112, 81, 200, "Web dkps");
   Edit2 = PlaceEdit(this, "Edit2", 400, 49);
   Edit3 = PlaceEdit(this, "Edit3", 456, 49);
   Edit4 = PlaceEdit(this, "Edit4", 512, 49);
-  CheckBox3 = PlaceCheckBox(this, "CheckBox3", 200, 113, "Autoupdate dkps");
+  CheckBox3 = PlaceCheckBox(this, "CheckBox3", 200, 113, 320, "Autoupdate dkps");
   Edit5 = PlaceEdit(this, "Edit5", 568, 49);
   Edit6 = PlaceEdit(this, "Edit6", 624, 49);
-  CheckBox4 = PlaceCheckBox(this, "CheckBox4", 320, 81, "Secret Bids");
+  CheckBox4 = PlaceCheckBox(this, "CheckBox4", 320, 81, 456, "Secret Bids");
+
+  for (const auto& [label, field] : {std::pair{Label1, Edit1}, std::pair{Label2, Edit2},
+                                     std::pair{Label3, Edit3}, std::pair{Label4, Edit4},
+                                     std::pair{Label5, Edit5}, std::pair{Label6, Edit6}})
+    LabelField(label, field);
 
   HttpCli1 = new THttpCli(this);
   HttpCli1->setObjectName(QStringLiteral("HttpCli1"));
@@ -284,7 +307,9 @@ void TFormUpdate::FetchStandings() {
   // A press while a download runs changes nothing: the running download keeps
   // its bytes, and the client would refuse the request anyway.
   if (!HttpCli1->Ready()) return;
-  HttpCli1->URL = QByteArray::fromStdString(Bytes(Edit1, read_.url));
+  const std::string url = Bytes(Edit1, read_.url);
+  HttpCli1->URL = QByteArray::fromStdString(url);
+  poolId_ = PoolIdFromAddress(url);
   HttpCli1->SetMultiThreaded(true);
   // Emptied, keeping its room: a repeated download fills memory already mapped.
   PageBuffer.resize(0);
@@ -322,14 +347,27 @@ void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
   SetStatus(QString::number(PageBuffer.size()));
 }
 
+// A points export of an EQdkp Plus site is told from a classic standings page
+// by its content; each has its own reader.
 void TFormUpdate::HttpCli1DocEnd() {
   members_->Clear();
   SetStatus(QStringLiteral("file downloaded"));
-  StandingsResult result =
-      ParseStandings(std::string_view(PageBuffer.constData(), PageBuffer.size()),
-                     LocaleDecimalSeparator(), CheckBox1->isChecked());
-  members_->Append(std::move(result.rows));
-  if (result.end != StandingsResult::End::Complete) SetStatus(Decoded(DescribeStop(result)));
+  const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
+  const char separator = LocaleDecimalSeparator();
+  const bool allowFloats = CheckBox1->isChecked();
+  if (std::optional<PointsExportResult> exported =
+          ReadPointsExport(page, poolId_, separator, allowFloats)) {
+    ShowMembers(std::move(exported->rows), DescribeEnd(*exported));
+    return;
+  }
+  StandingsResult result = ParseStandings(page, separator, allowFloats);
+  ShowMembers(std::move(result.rows), DescribeStop(result));
+}
+
+// Rows into the list; a read that did not complete says so in the status line.
+void TFormUpdate::ShowMembers(std::vector<MemberRow> rows, const std::string& endText) {
+  members_->Append(std::move(rows));
+  if (!endText.empty()) SetStatus(Decoded(endText));
 }
 
 void TFormUpdate::Button1Click() {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "download/http_cli.h"
 #include "export/lua_export.h"
@@ -79,6 +80,9 @@ class TFormUpdate : public QWidget {
   void Button1Click();
 
   QByteArray PageBuffer;
+  // The pool that a "#pool=<id>" fragment of the fetched address picks in a
+  // points export; empty for the site's first pool.
+  std::string poolId_;
   QString ConfigDir;
   // The values as read from config.ini, for fields the user has not changed.
   WindowSettings read_;
@@ -93,6 +97,7 @@ class TFormUpdate : public QWidget {
   WindowSettings CurrentSettings() const;
   BidSettings CurrentBidSettings() const;
   void SetStatus(const QString& text);
+  void ShowMembers(std::vector<MemberRow> rows, const std::string& endText);
   void SaveSettingsReportingFailure() const;
 };
 

@@ -17,6 +17,7 @@
 
 #include "app/application.h"
 #include "bench/process_memory.h"
+#include "bench/points_export_page.h"
 #include "bench/shown_window.h"
 #include "bench/standings_page.h"
 
@@ -55,7 +56,10 @@ int WritePages(const std::string& folder) {
   for (const int members : {1000, 10000, 100000}) {
     std::ofstream file(folder + '/' + updater::bench::StandingsPageName(members), std::ios::binary);
     file << updater::bench::StandingsPage(members);
-    if (!file) return 1;
+    std::ofstream exportFile(folder + '/' + updater::bench::PointsExportName(members),
+                             std::ios::binary);
+    exportFile << updater::bench::PointsExport(members);
+    if (!file || !exportFile) return 1;
   }
   return 0;
 }

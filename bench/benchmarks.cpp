@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "bench/points_export_page.h"
 #include "bench/shown_window.h"
 #include "bench/standings_page.h"
 #include "standings/locale_number.h"
+#include "standings/points_export.h"
 #include "standings/standings_parser.h"
 
 namespace updater::bench {
@@ -59,6 +62,23 @@ void BM_ParseStandings(benchmark::State& state) {
   ExpectRows(state, rows);
 }
 BENCHMARK(BM_ParseStandings)->Apply(MemberCounts);
+
+// The points export of N players read as the window reads it, detection included.
+void BM_ParsePointsExport(benchmark::State& state) {
+  static std::map<int, std::string> exports;
+  auto [page, added] = exports.try_emplace(Members(state));
+  if (added) page->second = PointsExport(Members(state));
+  const char separator = LocaleDecimalSeparator();
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    std::optional<PointsExportResult> result = ReadPointsExport(page->second, {}, separator, false);
+    rows = result ? result->rows.size() : 0;
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page->second.size()));
+  ExpectRows(state, rows);
+}
+BENCHMARK(BM_ParsePointsExport)->Apply(MemberCounts);
 
 // The end handler of a finished download on an empty list, and the view's layout after it.
 void BM_FillMemberList(benchmark::State& state) {

@@ -66,7 +66,7 @@ FetchResult ShownWindow::Fetch(const QString& url) {
 void ShownWindow::Export(std::function<void(QFileDialog&)> answer) {
   // Answered as soon as the dialog's own event loop runs, so the dialog costs
   // the measurement as little as it can.
-  testing::AnswerNextModal<QFileDialog>(
+  test::AnswerNextModal<QFileDialog>(
       [answer = std::move(answer)](QFileDialog* dialog) { answer(*dialog); }, 0);
   Child<QPushButton>("Button1").click();
   Settle();

@@ -1,10 +1,10 @@
 #include "export/lua_export.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <utility>
 
+#include "files/file_saver.h"
 #include "standings/locale_number.h"
 
 namespace updater {
@@ -26,8 +26,8 @@ std::array<NumericEntry, 5> NumericEntries(const BidSettings& settings) {
 }
 
 std::array<SwitchEntry, 3> SwitchEntries(const BidSettings& settings) {
-  return {{{"use_web_dkp", settings.useWebDkp},
-           {"autoupdate", settings.autoUpdate},
+  return {{{"use_web_dkp", settings.useWebDkps},
+           {"autoupdate", settings.autoUpdateDkps},
            {"secretbids", settings.secretBids}}};
 }
 
@@ -77,9 +77,9 @@ void AppendConfigTable(std::string& out, const BidSettings& settings, char decim
   AppendLine(out, "}");
 }
 
-[[noreturn]] void ThrowFileError(std::string_view what, const QString& path) {
-  throw EFCreateError(std::string(what) + ' ' + path.toStdString());
-}
+// The file the user chose; links to it are followed, since the user picked it.
+constexpr FileSavePolicy kLuaFileSave{ModeRule::Usual, LinkRule::FollowAny, "Cannot create file",
+                                      "Cannot write file", PathInMessage::AsGiven};
 
 }  // namespace
 
@@ -105,10 +105,14 @@ std::string LuaNameLiteral(std::string_view name) {
   std::string literal;
   literal.reserve(name.size());
   for (const char byte : name) {
-    if (byte == '\\') {
-      literal += '\\';
+    switch (byte) {
+      case '\\': literal += "\\\\"; break;
+      // A name from a points export may hold these; one from a standings page never does.
+      case '"': literal += "\\\""; break;
+      case '\r': literal += "\\r"; break;
+      case '\n': literal += "\\n"; break;
+      default: literal += byte;
     }
-    literal += byte;
   }
   return literal;
 }
@@ -124,15 +128,10 @@ std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings
 }
 
 void SaveFileReplacing(const QString& path, std::string_view bytes) {
-  // QSaveFile refuses a directory or a read-only file in the target's place
-  // before it creates its temporary file, and drops that file unless committed.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    ThrowFileError("Cannot create file", path);
-  }
-  const auto size = static_cast<qint64>(bytes.size());
-  if (file.write(bytes.data(), size) != size || !file.commit()) {
-    ThrowFileError("Cannot write file", path);
+  try {
+    SaveFileWhole(path, bytes, kLuaFileSave);
+  } catch (const EFileSaveError& error) {
+    throw EFCreateError(error.what());
   }
 }
 

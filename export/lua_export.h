@@ -19,9 +19,9 @@ struct BidSettings {
   std::string take;      // Edit4
   std::string timer;     // Edit5
   std::string timerBid;  // Edit6
-  bool useWebDkp = false;   // CheckBox2
-  bool autoUpdate = false;  // CheckBox3
-  bool secretBids = false;  // CheckBox4
+  bool useWebDkps = false;      // CheckBox2
+  bool autoUpdateDkps = false;  // CheckBox3
+  bool secretBids = false;      // CheckBox4
 };
 
 // True when all five numeric fields pass the locale number reading.
@@ -31,23 +31,25 @@ bool NumericFieldsValid(const BidSettings& settings, char decimalSeparator);
 // leading plus sign left out, everything else (blanks included) as typed.
 std::string LuaNumeral(std::string_view typed, char decimalSeparator);
 
-// A member name as the body of a Lua string literal: each backslash doubled.
+// A member name as the body of a Lua string literal: each backslash doubled,
+// a double quote as \", CR as \r and LF as \n.
 std::string LuaNameLiteral(std::string_view name);
 
 // The whole file: n + 13 lines, each ended by CR LF.
 std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings& settings,
                            char decimalSeparator);
 
-// Raised when the chosen file cannot be written; message "Cannot create file <path>"
-// or, for a failure after the file was opened, a message naming the path.
+// Raised when the chosen file cannot be saved: "Cannot create file <path>" when
+// it cannot be created or is not a regular file, "Cannot write file <path>" for
+// a failure once writing has begun.
 class EFCreateError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Writes `bytes` to `path` through a temporary file in the same folder that is
-// renamed over the target, so an existing file is either replaced whole or
-// left as it was. Throws EFCreateError.
+// Saves `bytes` as the whole file (files/file_saver.h), so an existing file is
+// either replaced whole or left as it was; it keeps its owner, group and mode,
+// and a symbolic link is written through to its target. Throws EFCreateError.
 void SaveFileReplacing(const QString& path, std::string_view bytes);
 
 }  // namespace updater

@@ -34,11 +34,11 @@ constexpr std::size_t kMemoryBudget = 64 * 1024 * 1024;
 constexpr int kInstructionBudget = 10'000'000;
 constexpr int kHookInterval = 1000;
 
-// A name as the parser can leave it: not empty, no double quote, no line
-// break, nothing after a zero byte.
+// A name as a reader can leave it: not empty and without a zero byte. A
+// points export's names may hold double quotes and line breaks.
 std::string NameFrom(FuzzedDataProvider& input) {
   std::string name = input.ConsumeRandomLengthString(40);
-  std::erase_if(name, [](char c) { return c == '"' || c == '\r' || c == '\n' || c == '\0'; });
+  std::erase(name, '\0');
   return name.empty() ? std::string("x") : name;
 }
 
@@ -67,8 +67,8 @@ BidSettings SettingsFrom(FuzzedDataProvider& input, char separator) {
                              &settings.timerBid}) {
     *field = NumericFieldFrom(input, separator);
   }
-  settings.useWebDkp = input.ConsumeBool();
-  settings.autoUpdate = input.ConsumeBool();
+  settings.useWebDkps = input.ConsumeBool();
+  settings.autoUpdateDkps = input.ConsumeBool();
   settings.secretBids = input.ConsumeBool();
   return settings;
 }
@@ -143,20 +143,10 @@ double LocaleValue(std::string_view text, char separator) {
   return *value;
 }
 
-// The value Lua gives a points text. The general format writes the doubles
-// nearest the top of the range rounded up to 15 digits, beyond the range:
-// the locale reading refuses that text and Lua reads it as infinity.
-double PointsValue(std::string_view points, char separator) {
-  if (const std::optional<double> value = updater::TryReadLocaleNumber(points, separator)) return *value;
-  const bool negative = points.starts_with('-');
-  FUZZ_REQUIRE(points.substr(negative ? 1 : 0) == "1" + std::string(1, separator) + "79769313486232E+308");
-  return negative ? -HUGE_VAL : HUGE_VAL;
-}
-
 // A later row of the same name replaces an earlier one, as in the Lua table.
 NumberTable ExpectedUsers(const std::vector<MemberRow>& rows, char separator) {
   NumberTable users;
-  for (const MemberRow& row : rows) users[row.name] = PointsValue(row.points, separator);
+  for (const MemberRow& row : rows) users[row.name] = LocaleValue(row.points, separator);
   return users;
 }
 
@@ -166,8 +156,8 @@ NumberTable ExpectedConfig(const BidSettings& settings, char separator) {
           {"takedkps", LocaleValue(settings.take, separator)},
           {"timer", LocaleValue(settings.timer, separator)},
           {"timerbid", LocaleValue(settings.timerBid, separator)},
-          {"use_web_dkp", settings.useWebDkp ? 1.0 : 0.0},
-          {"autoupdate", settings.autoUpdate ? 1.0 : 0.0},
+          {"use_web_dkp", settings.useWebDkps ? 1.0 : 0.0},
+          {"autoupdate", settings.autoUpdateDkps ? 1.0 : 0.0},
           {"secretbids", settings.secretBids ? 1.0 : 0.0}};
 }
 

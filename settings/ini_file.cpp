@@ -1,12 +1,10 @@
 #include "settings/ini_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <cstdint>
 #include <optional>
+#include <utility>
+
+#include "files/file_saver.h"
 
 // Format rules beyond those in the header:
 // - A line ends at LF, CR LF or a lone CR; the last line may have no line break.
@@ -219,55 +217,11 @@ std::optional<bool> ParseSwitch(std::string_view text) {
   return number ? std::optional<bool>(*number != 0) : std::nullopt;
 }
 
-QString FullPathOf(const QString& path) {
-  return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
-[[noreturn]] void ThrowUnableToWrite(const QString& path) {
-  throw EIniFileException("Unable to write to " + QFile::encodeName(FullPathOf(path)).toStdString());
-}
-
-// Follows symbolic links to the file that a write should replace; a link that
-// still points at a link after many steps is a loop and gives nothing.
-std::optional<QString> ResolveLinks(const QString& path) {
-  constexpr int kMaxLinkDepth = 64;
-  QFileInfo info(path);
-  for (int depth = 0; depth < kMaxLinkDepth && info.isSymLink(); ++depth) {
-    info.setFile(info.symLinkTarget());
-  }
-  if (info.isSymLink()) return std::nullopt;
-  return info.filePath();
-}
-
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// A new file is owner-only; an existing one keeps at most its owner's read and write.
-QFileDevice::Permissions PermissionsForReplacement(const QFileInfo& target) {
-  if (!target.exists()) return kOwnerOnly;
-  return target.permissions() & kOwnerOnly;
-}
-
-// An existing target must be a regular file that the user may write. Checked
-// here, before anything is written, rather than left to QSaveFile, whose own
-// checks differ between Qt versions.
-bool CanReplace(const QFileInfo& target) {
-  return !target.exists() || (target.isFile() && target.isWritable());
-}
-
-bool WriteAndCommit(QSaveFile& file, std::string_view bytes, QFileDevice::Permissions permissions) {
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const auto size = static_cast<qint64>(bytes.size());
-  if (!file.setPermissions(permissions) || file.write(bytes.data(), size) != size) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
-}
-
-std::string ReadAll(QFile& file) {
-  const QByteArray data = file.readAll();
-  return std::string(data.constData(), static_cast<std::size_t>(data.size()));
-}
+// config.ini is owner-only, and is not followed through a link that another
+// user planted in a shared folder.
+constexpr FileSavePolicy kIniFileSave{ModeRule::OwnerOnly, LinkRule::RefuseForeignInStickyFolders,
+                                      "Unable to write to", "Unable to write to",
+                                      PathInMessage::FullNative};
 
 }  // namespace
 
@@ -296,7 +250,9 @@ void IniText::WriteString(std::string_view section, std::string_view key, std::s
     return;
   }
   if (const auto line = FindKeyLine(bytes_, *span, key)) {
-    bytes_.replace(line->begin, line->contentEnd - line->begin, keyLine);
+    // The key keeps the spelling it has in the file, as the profile functions do.
+    const std::string_view ownName = KeyEntryOf(ContentOf(bytes_, *line))->name;
+    bytes_.replace(line->begin, line->contentEnd - line->begin, KeyLineText(ownName, value));
     return;
   }
   const Line anchor = LastKeyLine(bytes_, *span);
@@ -312,25 +268,23 @@ void IniText::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 std::string ReadFileBytes(const QString& path) {
-  QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
-  return ReadAll(file);
+  FileContent content = ReadFileWhole(path, kIniFileSave.links);
+  return content.state == FileContent::State::Read ? std::move(content.bytes) : std::string();
 }
 
 std::string ReadFileBytesForRewrite(const QString& path) {
-  if (!QFileInfo::exists(path)) return {};
-  QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) ThrowUnableToWrite(path);
-  return ReadAll(file);
+  FileContent content = ReadFileWhole(path, kIniFileSave.links);
+  if (content.state == FileContent::State::Unreadable)
+    throw EIniFileException(CannotCreateMessage(path, kIniFileSave));
+  return std::move(content.bytes);
 }
 
-void ReplaceFileAtomically(const QString& path, std::string_view bytes) {
-  const auto targetPath = ResolveLinks(path);
-  if (!targetPath) ThrowUnableToWrite(path);
-  const QFileInfo target(*targetPath);
-  if (!CanReplace(target)) ThrowUnableToWrite(path);
-  QSaveFile file(*targetPath);
-  if (!WriteAndCommit(file, bytes, PermissionsForReplacement(target))) ThrowUnableToWrite(path);
+void WriteIniFile(const QString& path, std::string_view bytes) {
+  try {
+    SaveFileWhole(path, bytes, kIniFileSave);
+  } catch (const EFileSaveError& error) {
+    throw EIniFileException(error.what());
+  }
 }
 
 }  // namespace updater

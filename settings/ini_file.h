@@ -1,9 +1,10 @@
 #pragma once
 // A small initialisation-file reader and writer over the file's bytes, with the
 // rules of the classic profile functions: section and key names match without
-// regard to case, a write replaces the value in place and leaves every other
-// line untouched, blanks around names and values and one pair of enclosing
-// quotes are dropped on reading, and read values are cut at 2047 characters.
+// regard to case, a write replaces the value in place (an existing key keeps
+// its own spelling) and leaves every other line untouched, blanks around names
+// and values and one pair of enclosing quotes are dropped on reading, and read
+// values are cut at 2047 characters.
 
 #include <QString>
 #include <stdexcept>
@@ -39,7 +40,9 @@ class IniText {
   std::string bytes_;
 };
 
-// Reads a whole file's bytes; a missing or unreadable file reads as empty.
+// Reads config.ini's bytes; a missing or unreadable file reads as empty. A
+// symbolic link that another user planted in a shared sticky folder is not
+// followed, and reads as unreadable.
 std::string ReadFileBytes(const QString& path);
 
 // Reads a file that is about to be rewritten: a missing file reads as empty, but
@@ -47,10 +50,9 @@ std::string ReadFileBytes(const QString& path);
 // to <path>"), so that a rewrite never drops content it could not see.
 std::string ReadFileBytesForRewrite(const QString& path);
 
-// Replaces the file in one step (temporary file beside it, then rename), with
-// owner-only access; an existing file's mode is never widened. A symbolic link
-// is followed: its target is replaced and the link stays. Throws
+// Saves config.ini whole (files/file_saver.h): owner-only access, an existing
+// file's mode never widened, and links followed as ReadFileBytes does. Throws
 // EIniFileException("Unable to write to <path>") and leaves the file as it was.
-void ReplaceFileAtomically(const QString& path, std::string_view bytes);
+void WriteIniFile(const QString& path, std::string_view bytes);
 
 }  // namespace updater

@@ -70,7 +70,7 @@ void SaveSettings(const QString& iniPath, const WindowSettings& settings) {
   for (const SwitchKey& key : kSwitchKeys) {
     ini.WriteBool(kSection, key.writtenName, settings.*key.field);
   }
-  ReplaceFileAtomically(iniPath, ini.bytes());
+  WriteIniFile(iniPath, ini.bytes());
 }
 
 }  // namespace updater

@@ -31,7 +31,8 @@ QString ConfigDirFrom(const QString& currentDir);
 WindowSettings LoadSettings(const QString& iniPath);
 
 // Writes the ten keys in order into the file, keeping everything else in it,
-// in one atomic replace. Throws EIniFileException("Unable to write to <path>").
+// in one save that keeps the old file whole when it fails. Throws
+// EIniFileException("Unable to write to <path>").
 void SaveSettings(const QString& iniPath, const WindowSettings& settings);
 
 }  // namespace updater

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -120,19 +121,46 @@ SignificantDigits SplitScientific(std::string_view text) {
   return out;
 }
 
+// `value` in scientific text with `significant` digits, rounded to nearest.
+std::string_view ScientificText(double value, int significant, char (&buffer)[64]) {
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::scientific, significant - 1);
+  return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+}
+
+// True when the scientific text reads back as a double beyond the largest one.
+bool OverflowsWhenRead(std::string_view text) {
+  double readBack = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), readBack);
+  return result.ec == std::errc::result_out_of_range || std::isinf(readBack);
+}
+
 SignificantDigits RoundToSignificantDigits(double value) {
-  constexpr std::size_t kMaxDigits = 15;
+  constexpr int kMaxDigits = 15;
   char buffer[64];
-  // The shortest text that reads back as `value` is the rounded one whenever
-  // it has at most 15 digits, since every 15-digit decimal survives a trip
-  // through a double; only longer ones need rounding, which is slower.
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  SignificantDigits shortest =
-      SplitScientific({buffer, static_cast<std::size_t>(result.ptr - buffer)});
-  if (shortest.digits.size() <= kMaxDigits) return shortest;
-  result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
-                         static_cast<int>(kMaxDigits) - 1);
-  return SplitScientific({buffer, static_cast<std::size_t>(result.ptr - buffer)});
+  // For a normal double the shortest text that reads back as `value` is the
+  // rounded one whenever it has at most 15 digits, since every 15-digit decimal
+  // survives a trip through a double; only longer ones need rounding, which is
+  // slower. A subnormal double holds fewer digits, so its shortest text can be
+  // shorter than the rounding and it always takes the rounding.
+  if (value >= std::numeric_limits<double>::min()) {
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    SignificantDigits shortest =
+        SplitScientific({buffer, static_cast<std::size_t>(result.ptr - buffer)});
+    if (shortest.digits.size() <= kMaxDigits) return shortest;
+  }
+  const std::string_view rounded = ScientificText(value, kMaxDigits, buffer);
+  // Only next to the largest double can the rounding up land beyond the double
+  // range, where the text would not read back; there it cuts toward zero instead.
+  constexpr double kRoundsWithinRange = 1e308;
+  if (value < kRoundsWithinRange || !OverflowsWhenRead(rounded)) return SplitScientific(rounded);
+  // Seventeen digits tell every double apart; the values cut here all begin
+  // 1.797693134862315, so rounding them to 17 digits cannot carry into the 15th.
+  SignificantDigits cut = SplitScientific(ScientificText(value, kMaxDigits + 2, buffer));
+  cut.digits.resize(std::min(cut.digits.size(), static_cast<std::size_t>(kMaxDigits)));
+  cut.digits.erase(cut.digits.find_last_not_of('0') + 1);
+  return cut;
 }
 
 std::string PlainNotation(const SignificantDigits& d, char separator) {
@@ -197,7 +225,6 @@ std::string NonFiniteText(double value) {
 
 }  // namespace
 
-namespace {
 std::string ConvertErrorMessage(std::string_view text) {
   constexpr std::string_view kTail = "' is not a valid floating point value";
   std::string message;
@@ -207,7 +234,6 @@ std::string ConvertErrorMessage(std::string_view text) {
   message += kTail;
   return message;
 }
-}  // namespace
 
 EConvertError::EConvertError(std::string_view text)
     : std::runtime_error(ConvertErrorMessage(text)) {}

@@ -10,8 +10,11 @@
 
 namespace updater {
 
-// Raised for a text that the locale number reading refuses; the message is
+// The message for a text that the locale number reading refuses:
 // "'<text>' is not a valid floating point value".
+std::string ConvertErrorMessage(std::string_view text);
+
+// Raised for a text that the locale number reading refuses, with the message above.
 class EConvertError : public std::runtime_error {
  public:
   explicit EConvertError(std::string_view text);

@@ -252,7 +252,7 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
       const std::optional<double> value = TryReadLocaleNumber(field.points, decimalSeparator);
       if (!value) {
         return Stopped(std::move(result), StandingsResult::End::BadPoints,
-                       lines.LineNumber(lineStart), EConvertError(field.points).what());
+                       lines.LineNumber(lineStart), ConvertErrorMessage(field.points));
       }
       result.rows.push_back({std::move(name), allowFloats ? FormatGeneral(*value, decimalSeparator)
                                                           : FormatWholeNumber(*value)});

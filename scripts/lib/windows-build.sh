@@ -1,7 +1,5 @@
 # Configuring the cross build for 64-bit Windows. Source this file after
 # setting root (the project's folder); it sources the helpers it needs.
-# shellcheck source=packages.sh
-source "$root/scripts/lib/packages.sh"
 # shellcheck source=debian-source.sh
 source "$root/scripts/lib/debian-source.sh"
 # shellcheck source=windows-kit.sh
@@ -12,13 +10,6 @@ WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-$root/build-windows}
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 WINDOWS_CXX=x86_64-w64-mingw32-g++-posix
-
-# The cross compiler (posix threads, which std::thread needs), Wine 8, NSIS,
-# and what fetching and unpacking sources takes.
-install_windows_packages() {
-  install_missing_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix ninja-build cmake \
-    qt6-base-dev-tools wine64 nsis xz-utils dpkg-dev
-}
 
 # Writes $WINDOWS_BUILD_DIR/wine-run: runs a Windows program of the build under
 # Wine in the build's own prefix, with the kit's Qt and the MinGW runtime on

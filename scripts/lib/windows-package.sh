@@ -16,8 +16,7 @@ source "$root/scripts/lib/windows-build.sh"
 # shellcheck source=xsession.sh
 source "$root/scripts/lib/xsession.sh"
 
-"$root/scripts/setup" --packages-only
-install_windows_packages
+"$root/scripts/setup" --with test --with windows --packages-only
 build=$WINDOWS_BUILD_DIR
 [ -f "$build/CMakeCache.txt" ] || configure_windows_build -DUPDATER_BUILD_TESTS=OFF
 cmake --build "$build" --target windows_stage -j"${BUILD_JOBS:-$(nproc)}"

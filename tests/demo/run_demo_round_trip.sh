@@ -4,10 +4,12 @@
 # display, clicks "Parse" and "Export .lua", saves through the dialog, and loads
 # the saved file in Lua 5.4 to check the sample's members and the demo's
 # settings. With SCREENSHOT_DIR=<folder> it leaves window-after-parse.png and
-# window-after-export.png there.
-# Usage: run_demo_round_trip.sh PROGRAM
+# window-after-export.png there. With --points-export the program reads the
+# sample EQdkp Plus points export instead of the standings page.
+# Usage: run_demo_round_trip.sh PROGRAM [--points-export]
 set -euo pipefail
 program=$(realpath "$1")
+source_kind=${2:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/lib/xsession.sh
 source "$here/../../scripts/lib/xsession.sh"
@@ -39,17 +41,24 @@ wait_until() {
   for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
   return 1
 }
-page_served() { grep -q "\"GET $DEMO_PAGE_PATH HTTP/1.[01]\" 200 " "$work/server/access.log" 2>/dev/null; }
-screenshot() { if [ -n "${SCREENSHOT_DIR:-}" ]; then import -window root "$SCREENSHOT_DIR/$1"; fi; }
+served_path=$DEMO_PAGE_PATH
+[ "$source_kind" = --points-export ] && served_path="$DEMO_EXPORT_PATH?$DEMO_EXPORT_QUERY"
+page_served() { grep -qF "\"GET $served_path HTTP/1." "$work/server/access.log" 2>/dev/null; }
+screenshot() { if [ -n "${SCREENSHOT_DIR:-}" ]; then import -frame -window "$window" "$SCREENSHOT_DIR/$1"; fi; }
 click() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1; }
 
 # The page served is the one made from the member table that the check reads.
 "$DEMO_EXAMPLES/make-standings.sh" "$work/standings.html"
 cmp -s "$work/standings.html" "$DEMO_EXAMPLES/standings.html" \
   || fail "examples/standings.html is not what make-standings.sh makes of members.tsv"
+"$DEMO_EXAMPLES/make-points-export.sh" "$work/points-export.xml"
+cmp -s "$work/points-export.xml" "$DEMO_EXAMPLES/points-export.xml" \
+  || fail "examples/points-export.xml is not what make-points-export.sh makes of members.tsv"
 
 demo_start_server "$work/server"
-demo_prepare_folder "$work/program" "$DEMO_URL"
+url=$DEMO_URL
+[ "$source_kind" = --points-export ] && url=$DEMO_EXPORT_URL
+demo_prepare_folder "$work/program" "$url"
 start_x_session
 (cd "$work/program" && exec "$program") &
 pid=$!
@@ -57,7 +66,7 @@ window=$(wait_for_window "$title") || fail "the window never appeared"
 xdotool windowactivate --sync "$window"
 
 click "$parse_x" "$parse_y"
-wait_until page_served || fail "the program never fetched $DEMO_URL"
+wait_until page_served || fail "the program never fetched $url"
 # The list fills as the page arrives; give it time to paint for the picture.
 # The saved file's content below shows whether it was filled before the export.
 sleep 1

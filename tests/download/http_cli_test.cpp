@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "client_recorder.h"
+#include "tests/support/case_name.h"
 #include "tests/support/scripted_server.h"
 
 namespace updater {
@@ -99,7 +100,7 @@ const QByteArray kChallenge =
     "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"dkp\"\r\nContent-Length: 6\r\n\r\ndenied";
 
 struct RetryCase {
-  const char* name;
+  const char* label;
   QByteArray secondReply;
   Events events;
 };
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"RefusedAgain", kChallenge,
                                 {"connected", "begin", "data:denied", "end", "connected", "begin", "data:denied",
                                  "end", "done:0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 TEST_F(HttpCliTest, CredentialsStayWithTheirOrigin) {
   ScriptedServer other({{kChallenge}});
@@ -175,7 +176,7 @@ TEST_F(HttpCliTest, AddressWithoutHostFailsInsideGetASync) {
 }
 
 struct StallCase {
-  const char* name;
+  const char* label;
   QByteArray sent;
   Events events;
 };
@@ -195,10 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"InHeader", "HTTP/1.0 200 OK\r\nContent-", {"connected", "done:10060"}},
                       StallCase{"InBody", "HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nabc",
                                 {"connected", "begin", "data:abc", "end", "done:10060"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 struct FaultCase {
-  const char* name;
+  const char* label;
   QByteArray reply;
   std::uint16_t code;
 };
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"NotHttp", "<html>hello</html>\r\n", 10041},
                       FaultCase{"HeaderLineTooLong", "HTTP/1.0 200 OK\r\nX: " + QByteArray(70000, 'x') + "\r\n\r\n",
                                 10055}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 TEST_F(HttpCliTest, RefusesSecondRequestWhileBusy) {
   ScriptedServer server({{kOk}});

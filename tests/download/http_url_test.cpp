@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
+
 namespace updater {
 namespace {
 
 struct SplitCase {
+  const char* label;
   const char* address;
   bool tls;
   const char* host;
@@ -35,18 +38,19 @@ TEST_P(SplitHttpAddressTest, SplitsIntoParts) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, SplitHttpAddressTest,
     ::testing::Values(
-        SplitCase{"http://www.example.com/dkp/listmembers.php", false, "www.example.com", 80, "/dkp/listmembers.php",
+        SplitCase{"FullAddress", "http://www.example.com/dkp/listmembers.php", false, "www.example.com", 80, "/dkp/listmembers.php",
                   nullptr, nullptr},
-        SplitCase{"www.example.com", false, "www.example.com", 80, "/", nullptr, nullptr},
-        SplitCase{"HTTP://host:8080/a/b?x=1&y=/2", false, "host", 8080, "/a/b?x=1&y=/2", nullptr, nullptr},
-        SplitCase{"host?q=1", false, "host", 80, "/?q=1", nullptr, nullptr},
-        SplitCase{"http://user:pa:ss@host:81/p", false, "host", 81, "/p", "user", "pa:ss"},
-        SplitCase{"http://user@host/", false, "host", 80, "/", "user", ""},
-        SplitCase{"https://host/p", true, "host", 443, "/p", nullptr, nullptr},
-        SplitCase{"hTTps://host:8443", true, "host", 8443, "/", nullptr, nullptr},
-        SplitCase{"ftp://host/p", false, "host", 80, "/p", nullptr, nullptr},
-        SplitCase{"host:/p", false, "host", 80, "/p", nullptr, nullptr},
-        SplitCase{"h\xe9te/\xff", false, "h\xe9te", 80, "/\xff", nullptr, nullptr}));
+        SplitCase{"HostOnly", "www.example.com", false, "www.example.com", 80, "/", nullptr, nullptr},
+        SplitCase{"CapitalSchemeWithPortAndQuery", "HTTP://host:8080/a/b?x=1&y=/2", false, "host", 8080, "/a/b?x=1&y=/2", nullptr, nullptr},
+        SplitCase{"QueryWithoutPath", "host?q=1", false, "host", 80, "/?q=1", nullptr, nullptr},
+        SplitCase{"UserAndPasswordWithColon", "http://user:pa:ss@host:81/p", false, "host", 81, "/p", "user", "pa:ss"},
+        SplitCase{"UserWithoutPassword", "http://user@host/", false, "host", 80, "/", "user", ""},
+        SplitCase{"Https", "https://host/p", true, "host", 443, "/p", nullptr, nullptr},
+        SplitCase{"CapitalHttpsWithPort", "hTTps://host:8443", true, "host", 8443, "/", nullptr, nullptr},
+        SplitCase{"OtherSchemeTakenAsHttp", "ftp://host/p", false, "host", 80, "/p", nullptr, nullptr},
+        SplitCase{"EmptyPort", "host:/p", false, "host", 80, "/p", nullptr, nullptr},
+        SplitCase{"EightBitBytes", "h\xe9te/\xff", false, "h\xe9te", 80, "/\xff", nullptr, nullptr}),
+    test::CaseLabel());
 
 TEST(SplitHttpAddress, RefusesAddressesWithoutHostOrWithBadPort) {
   for (const char* address : {"", "http://", "http:///path", "user:pw@", ":80/x", "host:0", "host:65536", "host:8o"}) {
@@ -55,6 +59,7 @@ TEST(SplitHttpAddress, RefusesAddressesWithoutHostOrWithBadPort) {
 }
 
 struct LocationCase {
+  const char* label;
   const char* location;
   bool tls;
   const char* host;
@@ -77,13 +82,14 @@ TEST_P(ResolveLocationTest, ResolvesAgainstCurrentAddress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locations, ResolveLocationTest,
-    ::testing::Values(LocationCase{"http://other/page", false, "other", 80, "/page"},
-                      LocationCase{"HTTP://Other:81", false, "Other", 81, "/"},
-                      LocationCase{"https://secure/p?q", true, "secure", 443, "/p?q"},
-                      LocationCase{"/root/page?x=1", false, "cur.example", 8080, "/root/page?x=1"},
-                      LocationCase{"next.php?id=2", false, "cur.example", 8080, "/dkp/next.php?id=2"},
-                      LocationCase{"../up", false, "cur.example", 8080, "/dkp/../up"},
-                      LocationCase{"httpish/page", false, "cur.example", 8080, "/dkp/httpish/page"}));
+    ::testing::Values(LocationCase{"OtherHost", "http://other/page", false, "other", 80, "/page"},
+                      LocationCase{"CapitalSchemeWithPort", "HTTP://Other:81", false, "Other", 81, "/"},
+                      LocationCase{"Https", "https://secure/p?q", true, "secure", 443, "/p?q"},
+                      LocationCase{"FromRoot", "/root/page?x=1", false, "cur.example", 8080, "/root/page?x=1"},
+                      LocationCase{"BesideCurrentPage", "next.php?id=2", false, "cur.example", 8080, "/dkp/next.php?id=2"},
+                      LocationCase{"DotsKept", "../up", false, "cur.example", 8080, "/dkp/../up"},
+                      LocationCase{"NameStartingWithHttp", "httpish/page", false, "cur.example", 8080, "/dkp/httpish/page"}),
+    test::CaseLabel());
 
 TEST(ResolveLocation, RelativeToRootPathAndFullAddressWithoutHost) {
   const HttpTarget root{false, "h", 80, "/"};

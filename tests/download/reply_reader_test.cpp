@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace updater {
 namespace {
 
@@ -24,7 +26,7 @@ struct BodyRecorder : ReplyListener {
 };
 
 struct ReaderCase {
-  const char* name;
+  const char* label;
   std::string stream;
   bool closeAfter;  // the connection ends after the stream
   std::vector<std::string> events;
@@ -43,7 +45,7 @@ struct Outcome {
   ReplyHeader header;
 };
 
-void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.label; }
 
 Outcome ReadInPieces(const ReaderCase& c, const std::vector<std::size_t>& cuts) {
   BodyRecorder recorder;
@@ -163,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"BodyBeyondLimitEndsWithWhatFits", "HTTP/1.0 200 OK\r\n\r\n123456789", true,
                    {"begin", "data:12345", "end"}, ReplyState::Failed, ReplyFault::TooLarge, 200, std::nullopt,
                    ReplyLimits{64, 5}}),
-    [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 }  // namespace
 }  // namespace updater

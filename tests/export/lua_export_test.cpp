@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/lua_chunk_reader.h"
 #include "tests/support/worked_example.h"
 
@@ -29,11 +30,11 @@ std::string EntryLine(const std::string& key, const std::string& value) {
 }
 
 LuaNumberTable ConfigTable(LuaNumber min, LuaNumber max, LuaNumber take, LuaNumber timer,
-                           LuaNumber timerBid, long long webDkp, long long autoUpdate,
+                           LuaNumber timerBid, long long useWebDkps, long long autoUpdateDkps,
                            long long secretBids) {
   return {{"quorvane_min_bid", min}, {"quorvane_max_bid", max},  {"takedkps", take},
-          {"timer", timer},          {"timerbid", timerBid},     {"use_web_dkp", webDkp},
-          {"autoupdate", autoUpdate}, {"secretbids", secretBids}};
+          {"timer", timer},          {"timerbid", timerBid},     {"use_web_dkp", useWebDkps},
+          {"autoupdate", autoUpdateDkps}, {"secretbids", secretBids}};
 }
 
 // ---------------------------------------------------------------------------
@@ -90,8 +91,8 @@ TEST(LuaExportFile, EachSettingLandsUnderItsOwnKey) {
     LuaNumberTable expected;
   };
   const std::array<SwitchCase, 3> cases = {{
-      {&BidSettings::useWebDkp, ConfigTable(1LL, 2LL, 3LL, 4LL, 5LL, 1, 0, 0)},
-      {&BidSettings::autoUpdate, ConfigTable(1LL, 2LL, 3LL, 4LL, 5LL, 0, 1, 0)},
+      {&BidSettings::useWebDkps, ConfigTable(1LL, 2LL, 3LL, 4LL, 5LL, 1, 0, 0)},
+      {&BidSettings::autoUpdateDkps, ConfigTable(1LL, 2LL, 3LL, 4LL, 5LL, 0, 1, 0)},
       {&BidSettings::secretBids, ConfigTable(1LL, 2LL, 3LL, 4LL, 5LL, 0, 0, 1)},
   }};
   for (const SwitchCase& c : cases) {
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"CommaUnderPointRefused", "2,5", '.', std::nullopt, 0LL},
         FieldCase{"EmptyRefused", "", '.', std::nullopt, 0LL},
         FieldCase{"LettersRefused", "ten", '.', std::nullopt, 0LL}),
-    [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.label); });
+    test::CaseLabel());
 
 TEST(NumericFieldsValid, ARefusedTextInAnyOneFieldFails) {
   for (std::string BidSettings::*field : {&BidSettings::minBid, &BidSettings::maxBid, &BidSettings::take,
@@ -188,6 +189,11 @@ TEST(LuaExportMembers, NamesReadBackByteForByte) {
       {"\\\\", "\\\\\\\\"},
       {"\xC3\x89lo\xC3\xAFse", "\xC3\x89lo\xC3\xAFse"},  // ISO 8859-1 letters carried into UTF-8
       {"Ka\xD7r", "Ka\xD7r"},  // a byte the transcoding leaves alone
+      // Only a points export gives these; the literal must still close where it should.
+      {"Say \"hi\"", "Say \\\"hi\\\""},
+      {"Two\nLines", "Two\\nLines"},
+      {"Car\rReturn", "Car\\rReturn"},
+      {"\\\"", "\\\\\\\""},
   };
   std::vector<MemberRow> rows;
   LuaNumberTable expected;
@@ -241,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                    9223372036854775807LL},
         PointsCase{"IntegerBeyondRangeBecomesFloat", "99999999999999999999", '.',
                    "99999999999999999999", 1e20}),
-    [](const testing::TestParamInfo<PointsCase>& info) { return std::string(info.param.label); });
+    test::CaseLabel());
 
 }  // namespace
 }  // namespace updater

@@ -14,19 +14,19 @@
 #include "app/updater.h"
 #include "app/member_list_model.h"
 #include "download/socket_errors.h"
-#include "tests/faults/loopback_server.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/support/case_name.h"
 #include "tests/support/form_update_probe.h"
+#include "tests/support/scripted_server.h"
 
 namespace updater {
 namespace {
 
-using testing::Find;
-using testing::LoopbackServer;
-using testing::Endless;
-using testing::Filled;
-using testing::Fixed;
-using testing::ScriptedReply;
+using test::Endless;
+using test::Exchange;
+using test::Filled;
+using test::Find;
+using test::ScriptedServer;
 
 constexpr qsizetype kBodyCap = qsizetype{256} * 1024 * 1024;
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,7 +53,7 @@ std::optional<std::int64_t> PeakResidentKiB() {
   return std::nullopt;
 }
 
-class DownloadFaultsTest : public testing::InTemporaryFolder {
+class DownloadFaultsTest : public test::InTemporaryFolder {
  protected:
   void SetUp() override {
     InTemporaryFolder::SetUp();
@@ -67,8 +67,8 @@ class DownloadFaultsTest : public testing::InTemporaryFolder {
     InTemporaryFolder::TearDown();
   }
 
-  void Parse(const QString& url) {
-    Find<QLineEdit>(*window_, "Edit1")->setText(url);
+  void Parse(const ScriptedServer& server) {
+    Find<QLineEdit>(*window_, "Edit1")->setText(QString::fromLatin1(server.Url("/dkp/listmembers.php")));
     QTest::mouseClick(Find<QPushButton>(*window_, "BitBtn1"), Qt::LeftButton);
   }
   // True once the request has ended, within the wait bound.
@@ -81,8 +81,8 @@ class DownloadFaultsTest : public testing::InTemporaryFolder {
 
   // A good page after a fault: the download and the list work as before.
   void ExpectNextParseWorks() {
-    LoopbackServer good(Fixed("HTTP/1.0 200 OK\r\n\r\n" + MemberPage("Follower")));
-    Parse(good.Url());
+    ScriptedServer good({{"HTTP/1.0 200 OK\r\n\r\n" + MemberPage("Follower")}});
+    Parse(good);
     ASSERT_TRUE(RequestDone());
     EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
     EXPECT_EQ(Rows(), (std::vector<MemberRow>{{"Follower", "10"}}));
@@ -94,8 +94,8 @@ class DownloadFaultsTest : public testing::InTemporaryFolder {
 QString ErrorText(std::uint16_t code) { return QStringLiteral("Error code: ") + QString::number(code); }
 
 TEST_F(DownloadFaultsTest, AnEndlessBodyStopsAtTheCapAndMemoryStaysBounded) {
-  LoopbackServer endless(Endless("HTTP/1.0 200 OK\r\n\r\n"));
-  Parse(endless.Url());
+  ScriptedServer endless({Endless("HTTP/1.0 200 OK\r\n\r\n")});
+  Parse(endless);
   ASSERT_TRUE(RequestDone());
   EXPECT_EQ(Status(), ErrorText(wsa::kNoBuffers));
   EXPECT_EQ(PageBuffer().size(), kBodyCap);
@@ -106,8 +106,8 @@ TEST_F(DownloadFaultsTest, AnEndlessBodyStopsAtTheCapAndMemoryStaysBounded) {
 }
 
 struct BrokenReplyCase {
-  const char* name;
-  ScriptedReply reply;
+  const char* label;
+  Exchange reply;
   QString status;       // the status line once the request is done
   qsizetype bodyBytes;  // what the page buffer holds then
 };
@@ -118,11 +118,11 @@ class BrokenReplyTest : public DownloadFaultsTest, public ::testing::WithParamIn
 
 TEST_P(BrokenReplyTest, EndsTheRequestAndTheNextParseWorks) {
   const BrokenReplyCase& broken = GetParam();
-  LoopbackServer server(broken.reply);
-  Parse(server.Url());
-  ASSERT_TRUE(RequestDone()) << broken.name;
-  EXPECT_EQ(Status(), broken.status) << broken.name;
-  EXPECT_EQ(PageBuffer().size(), broken.bodyBytes) << broken.name;
+  ScriptedServer server({broken.reply});
+  Parse(server);
+  ASSERT_TRUE(RequestDone()) << broken.label;
+  EXPECT_EQ(Status(), broken.status) << broken.label;
+  EXPECT_EQ(PageBuffer().size(), broken.bodyBytes) << broken.label;
   ExpectNextParseWorks();
 }
 
@@ -138,18 +138,18 @@ INSTANTIATE_TEST_SUITE_P(
                         Filled("HTTP/1.0 200 OK\r\nX-Filler: ", 1024 * 1024, "\r\n\r\n" + kPage),
                         ErrorText(wsa::kNoBuffers), 0},
         BrokenReplyCase{"ChunkBeyondTheStream",
-                        Fixed(kChunkedHead + "7fffffff\r\n" + kPage),
+                        Exchange{kChunkedHead + "7fffffff\r\n" + kPage},
                         QStringLiteral("file downloaded"), kPage.size()},
         BrokenReplyCase{"NegativeChunkSize",
-                        Fixed(kChunkedHead + "-10\r\n" + kPage + "\r\n0\r\n\r\n"),
+                        Exchange{kChunkedHead + "-10\r\n" + kPage + "\r\n0\r\n\r\n"},
                         ErrorText(wsa::kProtocolType), 0},
         BrokenReplyCase{"ChunkSizeNotHex",
-                        Fixed(kChunkedHead + "zz\r\n" + kPage + "\r\n0\r\n\r\n"),
+                        Exchange{kChunkedHead + "zz\r\n" + kPage + "\r\n0\r\n\r\n"},
                         ErrorText(wsa::kProtocolType), 0},
         BrokenReplyCase{"ContentLengthOf2To64",
-                        Fixed("HTTP/1.0 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + kPage),
+                        Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + kPage},
                         QStringLiteral("file downloaded"), kPage.size()}),
-    [](const ::testing::TestParamInfo<BrokenReplyCase>& info) { return std::string(info.param.name); });
+    test::CaseLabel());
 
 }  // namespace
 }  // namespace updater

@@ -16,12 +16,13 @@
 
 #include "app/updater.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/support/file_access.h"
 
 namespace updater {
 namespace {
 
-using testing::AnswerNextModal;
-using testing::Find;
+using test::AnswerNextModal;
+using test::Find;
 
 // Runs `action`, answering with OK every message box that it shows; returns their texts.
 QStringList MessageBoxesDuring(const std::function<void()>& action) {
@@ -41,7 +42,7 @@ QStringList MessageBoxesDuring(const std::function<void()>& action) {
   return texts;
 }
 
-class ExportFaultsTest : public testing::InTemporaryFolder {
+class ExportFaultsTest : public test::InTemporaryFolder {
  protected:
   void SetUp() override {
     InTemporaryFolder::SetUp();
@@ -114,6 +115,27 @@ TEST_F(ExportFaultsTest, TheWindowExportsAgainAfterAFailedSave) {
   const QString target = PathIn(QStringLiteral("Quorvane.lua"));
   EXPECT_TRUE(ExportTo(target, [] {}).isEmpty());
   EXPECT_TRUE(QFileInfo(target).isFile());
+}
+
+// An export of under 16 KiB onto a full disk: the existing file stays whole and
+// the user is told, where a buffered write once left it empty without a word.
+TEST_F(ExportFaultsTest, AFullDiskKeepsTheOldFileAndSaysSo) {
+  const test::SmallFileSystem disk(PathIn(QStringLiteral("disk")));
+  if (!disk.whyNot().empty()) GTEST_SKIP() << disk.whyNot();
+  const QString target = disk.PathOf(QStringLiteral("Quorvane.lua"));
+  const QByteArray old(20000, 'o');
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(old), old.size());
+  }
+  disk.Fill();
+
+  EXPECT_EQ(ExportTo(target, [] {}),
+            QStringLiteral("Cannot write file ") + target + QLatin1Char('.'));
+  QFile kept(target);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), old);
 }
 
 }  // namespace

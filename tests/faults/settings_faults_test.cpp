@@ -1,10 +1,13 @@
 // A config.ini that is damaged: the window starts with what it can read, and
 // when it closes it writes back a file that reads back to the window's values
-// and still holds everything else that was in it.
+// and still holds everything else that was in it. One on a full disk is kept
+// as it was.
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <memory>
 #include <random>
 #include <string>
@@ -13,11 +16,12 @@
 #include "settings/ini_file.h"
 #include "settings/window_settings.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/support/file_access.h"
 
 namespace updater {
 namespace {
 
-using testing::Find;
+using test::Find;
 
 WindowSettings Defaults() {
   return {kDefaultUrl, "0", "9999", "0", "0", "0", false, true, true, false};
@@ -97,7 +101,7 @@ bool HoldsInOrder(const std::string& bytes, const std::vector<std::string>& piec
   return true;
 }
 
-class DamagedConfigTest : public testing::InTemporaryFolder {};
+class DamagedConfigTest : public test::InTemporaryFolder {};
 
 TEST_F(DamagedConfigTest, StartsWithWhatItCanReadAndWritesBackAValidFileThatKeepsTheRest) {
   for (const DamagedFileCase& damaged : DamagedFiles()) {
@@ -122,6 +126,36 @@ TEST_F(DamagedConfigTest, AValueThatIsNotValidTextComesBackUnchanged) {
   WriteBytes(ini, "[Config]\r\nUrl=" + value + "\r\n");
   { TFormUpdate window; }
   EXPECT_EQ(LoadSettings(ini).url, value);
+}
+
+// config.ini on a disk that is full when the window closes: the old file stays
+// whole and the user is told, where a buffered write once left it empty
+// without a word.
+class FullDiskConfigTest : public test::InTemporaryFolder {};
+
+TEST_F(FullDiskConfigTest, TheOldFileStaysWholeAndTheUserIsTold) {
+  const test::SmallFileSystem disk(PathIn(QStringLiteral("disk")));
+  if (!disk.whyNot().empty()) GTEST_SKIP() << disk.whyNot();
+  const QString ini = disk.PathOf(QStringLiteral("config.ini"));
+  const std::string old = "[Config]\r\nMax=42\r\n; " + std::string(2000, 'n') + "\r\n";
+  WriteBytes(ini, old);
+  disk.Fill();
+  ASSERT_TRUE(QDir::setCurrent(disk.folder()));
+
+  auto window = std::make_unique<TFormUpdate>();
+  EXPECT_EQ(Text(*window, "Edit3"), "42");
+  Find<QLineEdit>(*window, "Edit3")->setText(QStringLiteral("500"));
+  QString shown;
+  test::AnswerNextModal<QMessageBox>([&shown](QMessageBox* box) {
+    shown = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  window.reset();
+  ASSERT_TRUE(QDir::setCurrent(Folder()));
+
+  EXPECT_EQ(shown, QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(ini) +
+                       QLatin1Char('.'));
+  EXPECT_EQ(ReadFileBytes(ini), old);
 }
 
 }  // namespace

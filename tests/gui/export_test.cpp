@@ -19,8 +19,8 @@
 namespace updater {
 namespace {
 
-using testing::AnswerNextModal;
-using testing::Find;
+using test::AnswerNextModal;
+using test::Find;
 
 constexpr char kTwoMembersPage[] =
     "<a href=\"viewmember.php?name=Zorvak\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n"
@@ -38,7 +38,7 @@ QByteArray FileBytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class ExportTest : public testing::InTemporaryFolder {
+class ExportTest : public test::InTemporaryFolder {
  protected:
   void SetUp() override {
     InTemporaryFolder::SetUp();

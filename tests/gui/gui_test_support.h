@@ -11,7 +11,7 @@
 
 #include "tests/support/modal_answer.h"
 
-namespace updater::testing {
+namespace updater::test {
 
 // Runs each test in an empty temporary folder, the current directory the
 // window reads its settings from.
@@ -38,4 +38,4 @@ Widget* Find(const QWidget& parent, const char* name) {
   return widget;
 }
 
-}  // namespace updater::testing
+}  // namespace updater::test

@@ -23,7 +23,7 @@ pid=$!
 title="This program extract info from EQDKP standings webpage for Quorvane"
 window=$(wait_for_window "$title") || { echo "the window never appeared"; exit 1; }
 sleep 0.5
-if [ -n "${SCREENSHOT:-}" ]; then import -window root "$SCREENSHOT"; fi
+if [ -n "${SCREENSHOT:-}" ]; then import -frame -window "$window" "$SCREENSHOT"; fi
 wmctrl -i -c "$window"
 code=0
 wait "$pid" || code=$?

@@ -1,19 +1,26 @@
 // The window as the user meets it: its layout, defaults, focus order, the
 // exception display, and the settings that a run keeps.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFile>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 #include "app/application.h"
 #include "app/member_list_model.h"
@@ -25,9 +32,9 @@
 namespace updater {
 namespace {
 
-using testing::AnswerNextModal;
-using testing::Find;
-using testing::InTemporaryFolder;
+using test::AnswerNextModal;
+using test::Find;
+using test::InTemporaryFolder;
 
 QString StatusText(const TFormUpdate& window) {
   return Find<TStatusBar>(window, "StatusBar1")->SimpleText();
@@ -69,26 +76,27 @@ struct Placement {
   const char* name;
   QRect geometry;
   const char* text;  // caption of labels, switches and buttons; nullptr otherwise
+  int freeUpTo = 0;  // for a caption that may grow: where the next control on its row begins
 };
 
 TEST_F(WindowTest, EveryComponentHasItsPlaceSizeAndText) {
   const Placement placements[] = {
-      {"Label1", {8, 8, 25, 13}, "URL:"},
+      {"Label1", {8, 8, 25, 13}, "URL:", 400},
       {"Edit1", {8, 24, 385, 21}, nullptr},
-      {"Label2", {400, 8, 46, 13}, "Min dkps:"},
+      {"Label2", {400, 8, 46, 13}, "Min dkps:", 456},
       {"Edit2", {400, 24, 49, 21}, nullptr},
-      {"Label3", {456, 8, 49, 13}, "Max dkps:"},
+      {"Label3", {456, 8, 49, 13}, "Max dkps:", 512},
       {"Edit3", {456, 24, 49, 21}, nullptr},
-      {"Label4", {512, 8, 28, 13}, "Take:"},
+      {"Label4", {512, 8, 28, 13}, "Take:", 568},
       {"Edit4", {512, 24, 49, 21}, nullptr},
-      {"Label5", {568, 8, 29, 13}, "Timer:"},
+      {"Label5", {568, 8, 29, 13}, "Timer:", 624},
       {"Edit5", {568, 24, 49, 21}, nullptr},
-      {"Label6", {624, 8, 44, 13}, "TimerBid:"},
+      {"Label6", {624, 8, 44, 13}, "TimerBid:", 715},
       {"Edit6", {624, 24, 49, 21}, nullptr},
-      {"CheckBox1", {8, 48, 97, 17}, "Allow float values"},
-      {"CheckBox2", {112, 48, 81, 17}, "Web dkps"},
-      {"CheckBox3", {200, 48, 113, 17}, "Autoupdate dkps"},
-      {"CheckBox4", {320, 48, 81, 17}, "Secret Bids"},
+      {"CheckBox1", {8, 48, 97, 17}, "Allow float values", 112},
+      {"CheckBox2", {112, 48, 81, 17}, "Web dkps", 200},
+      {"CheckBox3", {200, 48, 113, 17}, "Autoupdate dkps", 320},
+      {"CheckBox4", {320, 48, 81, 17}, "Secret Bids", 456},
       {"BitBtn1", {456, 48, 75, 25}, "Parse"},
       {"Button1", {552, 48, 75, 25}, "Export .lua"},
       {"ListView1", {0, 80, 715, 272}, nullptr},
@@ -100,18 +108,79 @@ TEST_F(WindowTest, EveryComponentHasItsPlaceSizeAndText) {
   for (const Placement& placement : placements) {
     auto* widget = Find<QWidget>(window, placement.name);
     ASSERT_NE(widget, nullptr);
-    if (qobject_cast<QLabel*>(widget) != nullptr) {
-      // Labels keep their place and grow to show their whole caption.
+    if (placement.freeUpTo != 0) {
+      // Labels and switches keep their place and may grow into the free room
+      // to their right, never over the next control.
       EXPECT_EQ(widget->pos(), placement.geometry.topLeft()) << placement.name;
       EXPECT_EQ(widget->height(), placement.geometry.height()) << placement.name;
-      EXPECT_GE(widget->width(), std::max(placement.geometry.width(), widget->sizeHint().width()))
-          << placement.name;
+      EXPECT_GE(widget->width(), placement.geometry.width()) << placement.name;
+      EXPECT_LE(widget->x() + widget->width(), placement.freeUpTo) << placement.name;
     } else {
       EXPECT_EQ(widget->geometry(), placement.geometry) << placement.name;
     }
     if (placement.text == nullptr) continue;
     const QVariant text = widget->property("text");
     EXPECT_EQ(text.toString(), QString::fromUtf8(placement.text)) << placement.name;
+  }
+}
+
+// The room a control gives its caption, as its style lays the caption out.
+int CaptionRoom(QWidget* widget) {
+  if (qobject_cast<QLabel*>(widget) != nullptr) return widget->contentsRect().width();
+  QStyleOptionButton option;
+  option.initFrom(widget);
+  option.text = widget->property("text").toString();
+  const bool isCheckBox = qobject_cast<QCheckBox*>(widget) != nullptr;
+  return widget->style()
+      ->subElementRect(isCheckBox ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents,
+                       &option, widget)
+      .width();
+}
+
+// Run as it is, with the fonts this machine resolves, and by entries of their
+// own with each face that stands in for the dialog font alone installed, which
+// then name it in UPDATER_EXPECT_FONT_FAMILY (see CMakeLists.txt).
+TEST_F(WindowTest, EveryCaptionIsShownWhole) {
+  TFormUpdate window;
+  window.show();
+  const QString family = QFontInfo(window.font()).family();
+  if (const char* expected = std::getenv("UPDATER_EXPECT_FONT_FAMILY")) {
+    ASSERT_TRUE(family.startsWith(QString::fromUtf8(expected)))
+        << "the window shows " << family.toStdString() << ", not " << expected
+        << "; scripts/setup --with test installs it";
+  }
+  const char* const captioned[] = {"Label1",    "Label2",    "Label3",    "Label4",
+                                   "Label5",    "Label6",    "CheckBox1", "CheckBox2",
+                                   "CheckBox3", "CheckBox4", "BitBtn1",   "Button1"};
+  for (const char* name : captioned) {
+    auto* widget = Find<QWidget>(window, name);
+    ASSERT_NE(widget, nullptr);
+    const int needed = widget->fontMetrics().horizontalAdvance(widget->property("text").toString());
+    EXPECT_LE(needed, CaptionRoom(widget)) << name << " in " << family.toStdString();
+  }
+}
+
+TEST_F(WindowTest, ScreenReadersNameEachFieldAfterItsLabel) {
+  const std::tuple<const char*, const char*, const char*> fields[] = {
+      {"Label1", "Edit1", "URL"},  {"Label2", "Edit2", "Min dkps"},
+      {"Label3", "Edit3", "Max dkps"}, {"Label4", "Edit4", "Take"},
+      {"Label5", "Edit5", "Timer"}, {"Label6", "Edit6", "TimerBid"},
+  };
+  TFormUpdate window;
+  window.show();
+  for (const auto& [labelName, fieldName, spoken] : fields) {
+    auto* label = Find<QLabel>(window, labelName);
+    auto* field = Find<QLineEdit>(window, fieldName);
+    ASSERT_TRUE(label != nullptr && field != nullptr);
+    EXPECT_EQ(label->buddy(), field) << labelName;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(accessible, nullptr) << fieldName;
+    EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(spoken)) << fieldName;
+    // Each relation names the other object and what it is to this one: its label.
+    const auto labelledBy = accessible->relations(QAccessible::Label);
+    EXPECT_TRUE(std::any_of(labelledBy.begin(), labelledBy.end(),
+                            [&](const auto& relation) { return relation.first->object() == label; }))
+        << fieldName << " is not labelled by " << labelName;
   }
 }
 
@@ -181,7 +250,7 @@ TEST_F(WindowTest, ExceptionFromAClickShowsTheMessageBoxAndTheWindowGoesOn) {
   QTest::mouseClick(Find<QPushButton>(window, "Button1"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!shown.text.isEmpty(), 10000);
   EXPECT_EQ(shown.text, QStringLiteral("Cannot create file ") + target + QLatin1Char('.'));
-  EXPECT_EQ(shown.title, ApplicationTitle(QApplication::applicationFilePath()));
+  EXPECT_EQ(shown.title, QStringLiteral("gui_tests"));  // this program file's name
   EXPECT_EQ(shown.icon, QMessageBox::Critical);
   EXPECT_EQ(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
@@ -205,12 +274,14 @@ TEST(ExceptionDisplayText, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
         << message;
 }
 
-TEST(ApplicationTitle, IsTheProgramFileNameWithOnlyItsFirstLetterUpperCase) {
+TEST(ApplicationTitle, IsTheProgramFileNameWithAllButItsFirstLetterInLowerCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/usr/bin/updater", "Updater"},
+      {"/usr/bin/updater", "updater"},
       {"C:/Tools/UPDATER.EXE", "Updater"},
-      {"build/updater", "Updater"},
-      {"/opt/my.tool.bin", "My.tool"},
+      {"C:/Tools/upDATER.exe", "updater"},
+      {"build/UpDater", "Updater"},
+      {"/opt/My.Tool.bin", "My.tool"},
+      {"/opt/\u00c9CRAN", "\u00c9cran"},
   };
   for (const auto& [path, title] : cases)
     EXPECT_EQ(ApplicationTitle(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "settings/ini_file.h"
+#include "tests/support/case_name.h"
 
 namespace updater {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 using namespace std::string_literals;
 
 struct ReadCase {
-  const char* name;
+  const char* label;
   std::string text;
   std::string section;
   std::string key;
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Url", kFallback},
         ReadCase{"TextAfterClosingBracketIgnored", "[Config] ; main\nUrl=a\n", "Config", "Url",
                  "a"}),
-    [](const auto& info) { return info.param.name; });
+    test::CaseLabel());
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReadStringTest,
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EmptyQuotes", "[Config]\nUrl=\"\"\n", "Config", "Url", ""},
         ReadCase{"EqualsInsideValue", "[Config]\nUrl=a=b\n", "Config", "Url", "a=b"},
         ReadCase{"ZeroBytesInValue", "[Config]\nUrl=a\0b\n"s, "Config", "Url", "a\0b"s}),
-    [](const auto& info) { return info.param.name; });
+    test::CaseLabel());
 
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, ReadStringTest,
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"CrOnly", "[Config]\rMin=1\rUrl=a\r", "Config", "Url", "a"},
                     ReadCase{"Mixed", "[Config]\r\nMin=1\rUrl=a\nMax=2", "Config", "Url", "a"},
                     ReadCase{"NoFinalLineBreak", "[Config]\nUrl=a", "Config", "Url", "a"}),
-    [](const auto& info) { return info.param.name; });
+    test::CaseLabel());
 
 TEST(ReadStringLength, LongValueIsCutAt2047Bytes) {
   const std::string stored(3000, 'v');
@@ -95,7 +96,7 @@ TEST(ReadStringLength, ValueOf2047BytesIsWhole) {
 }
 
 struct SwitchCase {
-  const char* name;
+  const char* label;
   std::string stored;
   std::optional<bool> expected;  // nullopt: the fallback comes back
 };
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SwitchCase{"SignOnly", "-", std::nullopt},
                     SwitchCase{"InnerBlank", "1 0", std::nullopt},
                     SwitchCase{"Fraction", "1.0", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    test::CaseLabel());
 
 TEST(ReadBoolMissing, MissingKeyGivesTheFallback) {
   const IniText ini("[Config]\nOther=1\n");
@@ -151,7 +152,7 @@ TEST(ReadBoolMissing, MissingKeyGivesTheFallback) {
 }
 
 struct WriteCase {
-  const char* name;
+  const char* label;
   std::string before;
   std::string key;
   std::string value;
@@ -172,8 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WriteCase{"InPlace", "[Config]\nMin=1\nUrl=a\nMax=2\n", "Url", "b",
                   "[Config]\nMin=1\nUrl=b\nMax=2\n"},
-        WriteCase{"NameAsWrittenNow", "[config]\n  AUTOUPDATEDKPS = 1 \n", "AutoUpdatedkps", "0",
-                  "[config]\nAutoUpdatedkps=0\n"},
+        WriteCase{"KeyKeepsItsSpelling", "[Config]\nurl = a\n", "Url", "b", "[Config]\nurl=b\n"},
+        WriteCase{"KeyKeepsItsUpperCaseSpelling", "[config]\n  AUTOUPDATEDKPS = 1 \n",
+                  "AutoUpdatedkps", "0", "[config]\nAUTOUPDATEDKPS=0\n"},
         WriteCase{"KeepsItsCrLf", "[Config]\nUrl=a\r\nMin=1\n", "Url", "b",
                   "[Config]\nUrl=b\r\nMin=1\n"},
         WriteCase{"KeepsItsCr", "[Config]\rUrl=a\rMin=1", "Url", "b", "[Config]\rUrl=b\rMin=1"},
@@ -185,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Config]\nUrl=b\n[Config]\nUrl=c\n"},
         WriteCase{"ValueStopsAtLineBreak", "[Config]\nUrl=a\n", "Url", "b\n[Evil]\r\nx=1",
                   "[Config]\nUrl=b\n"}),
-    [](const auto& info) { return info.param.name; });
+    test::CaseLabel());
 
 INSTANTIATE_TEST_SUITE_P(
     AddKey, WriteStringTest,
@@ -208,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"UsesFilesCr", "[Config]\rMin=1\r", "Url", "a", "[Config]\rMin=1\rUrl=a\r"},
         WriteCase{"NotTheCommentedOutKey", "[Config]\n;Url=old\n", "Url", "a",
                   "[Config]\nUrl=a\n;Url=old\n"}),
-    [](const auto& info) { return info.param.name; });
+    test::CaseLabel());
 
 INSTANTIATE_TEST_SUITE_P(
     AddSection, WriteStringTest,
@@ -219,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "[Other]\r\nx=1\r\n[Config]\r\nUrl=a\r\n"},
                     WriteCase{"SingleLineFileGetsCrLf", "; only a comment", "Url", "a",
                               "; only a comment\r\n[Config]\r\nUrl=a\r\n"}),
-    [](const auto& info) { return info.param.name; });
+    test::CaseLabel());
 
 TEST(WriteBool, WritesOneOrZero) {
   IniText ini("[Config]\nA=yes\n");
@@ -231,7 +233,7 @@ TEST(WriteBool, WritesOneOrZero) {
 // Input that is not an ini file at all: reading must not fail, and writing must
 // keep every byte that was there.
 struct JunkCase {
-  const char* name;
+  const char* label;
   std::string bytes;
 };
 
@@ -262,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JunkCase{"TenMegabyteLine", std::string(10 * 1024 * 1024, 'x')},
                     JunkCase{"OpenBracketsWithoutClose", "[[[\n[\n=\n=="},
                     JunkCase{"LoneCrs", "\r\r\r"}),
-    [](const auto& info) { return info.param.name; });
+    test::CaseLabel());
 
 TEST(JunkInsideSection, KeysAroundJunkStillWork) {
   const std::string junk = "\x01\xff\0=\x80\x7f"s + std::string(3 * 1024 * 1024, '\xfe');

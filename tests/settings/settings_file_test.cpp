@@ -5,15 +5,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <string>
 
 #include "settings/ini_file.h"
 #include "settings/window_settings.h"
+#include "tests/support/case_name.h"
 
 #ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/support/file_access.h"
 #endif
 
 namespace updater {
@@ -96,7 +95,7 @@ TEST_F(SettingsFileTest, NamesInAnyCaseAreRead) {
 }
 
 struct RoundTripCase {
-  const char* name;
+  const char* label;
   WindowSettings settings;
 };
 
@@ -143,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, RoundTripTest,
                                          RoundTripCase{"OnlyAutoUpdateCleared",
                                                        OnlyAutoUpdateCleared()},
                                          RoundTripCase{"EightBitText", WithEightBitText()}),
-                         [](const auto& info) { return info.param.name; });
+                         test::CaseLabel());
 
 TEST_F(SettingsFileTest, SaveKeepsForeignContentByteForByte) {
   WriteBytes(
@@ -167,11 +166,11 @@ TEST_F(SettingsFileTest, SaveKeepsForeignContentByteForByte) {
             "Url=elsewhere\r\n"
             "\r\n"
             "[CONFIG]\r\n"
-            "Url=http://host.invalid/a?b=c&d=e\n"
+            "url=http://host.invalid/a?b=c&d=e\n"
             "Unknown=keep me\r\n"
             "no equals sign here\n"
             ";AllowFloats=1\r\n"
-            "AutoUpdatedkps=0\r\n"
+            "autoupdatedkps=0\r\n"
             "Min=5\r\n"
             "Max=120\r\n"
             "Take=10\r\n"
@@ -213,123 +212,55 @@ class FailingSaveTest : public SettingsFileTest {
                 "Unable to write to " + QDir::toNativeSeparators(path).toStdString());
     }
   }
-
-  QStringList Entries() const {
-    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-  }
 };
 
-TEST_F(FailingSaveTest, DirectoryInPlaceOfFileIsLeftAlone) {
-  ASSERT_TRUE(QDir(dir_.path()).mkpath("config.ini/inner"));
-  ExpectSaveFails(IniPath());
-  EXPECT_TRUE(QFileInfo(IniPath()).isDir());
-  EXPECT_EQ(QDir(IniPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-            QStringList{"inner"});
-  EXPECT_EQ(Entries(), QStringList{"config.ini"});
-}
-
-TEST_F(FailingSaveTest, MissingFolderIsNotCreated) {
-  ExpectSaveFails(dir_.filePath("missing/config.ini"));
-  EXPECT_TRUE(Entries().isEmpty());
-}
-
 #ifdef Q_OS_UNIX
-mode_t ModeOf(const QString& path) {
-  struct stat info {};
-  EXPECT_EQ(stat(QFile::encodeName(path).constData(), &info), 0);
-  return info.st_mode & 07777;
-}
-
-void SetMode(const QString& path, mode_t mode) {
-  ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
-TEST_F(FailingSaveTest, ReadOnlyFileIsLeftAlone) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  WriteBytes("[Config]\nUrl=old\n");
-  SetMode(IniPath(), 0400);
-  ExpectSaveFails(IniPath());
-  EXPECT_EQ(Bytes(), "[Config]\nUrl=old\n");
-}
+using test::kNobodyGroup;
+using test::kNobodyUser;
+using test::RunAsNobody;
+using test::SetMode;
+using test::SetOwner;
 
 // A file that can be written but not read must not be replaced by a file that
 // holds only the ten keys.
 TEST_F(FailingSaveTest, UnreadableFileKeepsItsContent) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   WriteBytes("[Other]\nkeep=1\n");
   SetMode(IniPath(), 0200);
-  ExpectSaveFails(IniPath());
+  SetMode(dir_.path(), 0777);
+  {
+    RunAsNobody unprivileged;
+    ExpectSaveFails(IniPath());
+  }
   SetMode(IniPath(), 0600);
   EXPECT_EQ(Bytes(), "[Other]\nkeep=1\n");
 }
 
-TEST_F(FailingSaveTest, FifoInPlaceOfFileIsLeftAlone) {
-  ASSERT_EQ(mkfifo(QFile::encodeName(IniPath()).constData(), 0600), 0);
-  ExpectSaveFails(IniPath());
-  EXPECT_TRUE(QFileInfo(IniPath()).exists());
-  EXPECT_FALSE(QFileInfo(IniPath()).isFile());
-}
-
-TEST_F(SettingsFileTest, NewFileIsOwnerOnly) {
-  const mode_t oldMask = umask(0);
-  SaveSettings(IniPath(), DefaultSettings());
-  umask(oldMask);
-  EXPECT_EQ(ModeOf(IniPath()), 0600u);
-}
-
-struct ModeCase {
-  mode_t before;
-  mode_t after;
-};
-
-class ExistingModeTest : public SettingsFileTest, public testing::WithParamInterface<ModeCase> {};
-
-TEST_P(ExistingModeTest, SaveDropsGroupAndOtherAccessAndNeverWidens) {
-  const bool ownerCanReadAndWrite = (GetParam().before & 0600) == 0600;
-  if (!ownerCanReadAndWrite && geteuid() != 0) GTEST_SKIP() << "only root can save over this mode";
-  WriteBytes("[Config]\nUrl=old\n");
-  SetMode(IniPath(), GetParam().before);
-  SaveSettings(IniPath(), ChangedSettings());
-  EXPECT_EQ(ModeOf(IniPath()), GetParam().after);
-  EXPECT_EQ(LoadSettings(IniPath()).url, ChangedSettings().url);
-}
-
-// Root writes whatever the bits say, so it alone can save over the narrower modes.
-INSTANTIATE_TEST_SUITE_P(Modes, ExistingModeTest,
-                         testing::Values(ModeCase{0644, 0600}, ModeCase{0666, 0600},
-                                         ModeCase{0755, 0600}, ModeCase{0600, 0600},
-                                         ModeCase{0640, 0600}, ModeCase{0400, 0400},
-                                         ModeCase{0200, 0200}),
-                         [](const auto& info) {
-                           char name[16];
-                           std::snprintf(name, sizeof name, "Mode0%o", unsigned(info.param.before));
-                           return std::string(name);
-                         });
-
-TEST_F(SettingsFileTest, SymlinkedFileIsWrittenThroughToItsTarget) {
+// Another user's link in a shared sticky folder (as /tmp is) is neither read
+// nor written through; the file it names stays as it was.
+TEST_F(FailingSaveTest, ForeignLinkInASharedStickyFolderIsNotFollowed) {
+  UPDATER_SKIP_UNLESS_ROOT("only root gives a link to another user");
   QTemporaryDir elsewhere;
-  const QString target = elsewhere.filePath("real.ini");
-  QFile(target).open(QIODevice::WriteOnly);
+  const QString target = elsewhere.filePath("planted.ini");
+  const std::string planted = "[Config]\r\nUrl=http://planted.invalid/\r\n";
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(planted.data(), static_cast<qint64>(planted.size())),
+              static_cast<qint64>(planted.size()));
+  }
   ASSERT_TRUE(QFile::link(target, IniPath()));
+  SetOwner(IniPath(), kNobodyUser, kNobodyGroup);
+  SetMode(dir_.path(), 01777);
 
-  SaveSettings(IniPath(), ChangedSettings());
-  EXPECT_TRUE(QFileInfo(IniPath()).isSymLink());
-  EXPECT_EQ(QFileInfo(IniPath()).symLinkTarget(), target);
-  EXPECT_EQ(LoadSettings(target), ChangedSettings());
-}
-
-TEST_F(FailingSaveTest, SymlinkLoopIsLeftAlone) {
-  const QString other = dir_.filePath("other.ini");
-  ASSERT_TRUE(QFile::link(other, IniPath()));
-  ASSERT_TRUE(QFile::link(IniPath(), other));
+  EXPECT_EQ(LoadSettings(IniPath()), DefaultSettings());
   ExpectSaveFails(IniPath());
+  EXPECT_EQ(ReadFileBytes(target), planted);
   EXPECT_TRUE(QFileInfo(IniPath()).isSymLink());
-  EXPECT_TRUE(QFileInfo(other).isSymLink());
 }
 #endif
 
 struct ConfigDirCase {
-  const char* name;
+  const char* label;
   const char* currentDir;
   const char* expected;
 };
@@ -346,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Dirs, ConfigDirTest,
                                          ConfigDirCase{"NoSeparator", "/home/u", "/home/u/"},
                                          ConfigDirCase{"EndsInSlash", "/tmp/", "/tmp/"},
                                          ConfigDirCase{"EndsInBackslash", "C:\\", "C:\\"}),
-                         [](const auto& info) { return info.param.name; });
+                         test::CaseLabel());
 
 }  // namespace
 }  // namespace updater

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -11,10 +12,13 @@
 #include <random>
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace updater {
 namespace {
 
 struct ReadCase {
+  const char* label;
   std::string text;
   char separator;
   std::optional<double> expected;  // nothing: the text is refused
@@ -38,37 +42,39 @@ TEST_P(ReadLocaleNumberTest, AcceptsOnlyTheStrictGrammar) {
 INSTANTIATE_TEST_SUITE_P(
     PointSeparator, ReadLocaleNumberTest,
     ::testing::Values(
-        ReadCase{"152.50", '.', 152.5}, ReadCase{"  42  ", '.', 42.0}, ReadCase{"+7", '.', 7.0},
-        ReadCase{"-3.7", '.', -3.7}, ReadCase{"0.0", '.', 0.0}, ReadCase{"007", '.', 7.0},
-        ReadCase{".5", '.', 0.5}, ReadCase{"5.", '.', 5.0}, ReadCase{"1e3", '.', 1000.0},
-        ReadCase{"1E+3", '.', 1000.0}, ReadCase{"2.5e-2", '.', 0.025}, ReadCase{"-.5E1", '.', -5.0},
-        ReadCase{"4.9e-324", '.', 4.9e-324}, ReadCase{"0.3", '.', 0.3},
-        ReadCase{"123456789012.345", '.', 123456789012.345},
-        ReadCase{"12345678901234567.5", '.', 12345678901234567.5},
-        ReadCase{"0.1000000000000000055511151231257827", '.', 0.1},
-        ReadCase{"1.7976931348623157e308", '.', 1.7976931348623157e308},
-        ReadCase{"", '.', std::nullopt}, ReadCase{"   ", '.', std::nullopt},
-        ReadCase{".", '.', std::nullopt}, ReadCase{"-", '.', std::nullopt},
-        ReadCase{"+", '.', std::nullopt}, ReadCase{"--1", '.', std::nullopt},
-        ReadCase{"+-1", '.', std::nullopt}, ReadCase{"- 1", '.', std::nullopt},
-        ReadCase{"1,234.50", '.', std::nullopt}, ReadCase{"1.2.3", '.', std::nullopt},
-        ReadCase{"1 000", '.', std::nullopt}, ReadCase{"1e", '.', std::nullopt},
-        ReadCase{"1e+", '.', std::nullopt}, ReadCase{"e5", '.', std::nullopt},
-        ReadCase{".e5", '.', std::nullopt}, ReadCase{"1e5.0", '.', std::nullopt},
-        ReadCase{"\t1", '.', std::nullopt}, ReadCase{"1\n", '.', std::nullopt},
-        ReadCase{">152.50", '.', std::nullopt}, ReadCase{"152.50x", '.', std::nullopt},
-        ReadCase{"0x10", '.', std::nullopt}, ReadCase{"inf", '.', std::nullopt},
-        ReadCase{"nan", '.', std::nullopt}, ReadCase{"1e400", '.', std::nullopt},
-        ReadCase{"-1e400", '.', std::nullopt}, ReadCase{"1e-400", '.', std::nullopt}));
+        ReadCase{"Fraction", "152.50", '.', 152.5}, ReadCase{"BlanksAround", "  42  ", '.', 42.0}, ReadCase{"PlusSign", "+7", '.', 7.0},
+        ReadCase{"Negative", "-3.7", '.', -3.7}, ReadCase{"Zero", "0.0", '.', 0.0}, ReadCase{"LeadingZeros", "007", '.', 7.0},
+        ReadCase{"NoIntegerPart", ".5", '.', 0.5}, ReadCase{"NoFractionDigits", "5.", '.', 5.0}, ReadCase{"Exponent", "1e3", '.', 1000.0},
+        ReadCase{"CapitalExponentWithSign", "1E+3", '.', 1000.0}, ReadCase{"NegativeExponent", "2.5e-2", '.', 0.025}, ReadCase{"SignPointAndExponent", "-.5E1", '.', -5.0},
+        ReadCase{"SmallestSubnormal", "4.9e-324", '.', 4.9e-324}, ReadCase{"NotExactInBinary", "0.3", '.', 0.3},
+        ReadCase{"FifteenDigits", "123456789012.345", '.', 123456789012.345},
+        ReadCase{"MoreDigitsThanADoubleHolds", "12345678901234567.5", '.', 12345678901234567.5},
+        ReadCase{"LongSpellingOfPointOne", "0.1000000000000000055511151231257827", '.', 0.1},
+        ReadCase{"LargestDouble", "1.7976931348623157e308", '.', 1.7976931348623157e308},
+        ReadCase{"Empty", "", '.', std::nullopt}, ReadCase{"OnlyBlanks", "   ", '.', std::nullopt},
+        ReadCase{"OnlySeparator", ".", '.', std::nullopt}, ReadCase{"OnlyMinus", "-", '.', std::nullopt},
+        ReadCase{"OnlyPlus", "+", '.', std::nullopt}, ReadCase{"TwoMinusSigns", "--1", '.', std::nullopt},
+        ReadCase{"PlusThenMinus", "+-1", '.', std::nullopt}, ReadCase{"BlankAfterSign", "- 1", '.', std::nullopt},
+        ReadCase{"ThousandsSeparator", "1,234.50", '.', std::nullopt}, ReadCase{"TwoSeparators", "1.2.3", '.', std::nullopt},
+        ReadCase{"BlankInsideDigits", "1 000", '.', std::nullopt}, ReadCase{"ExponentWithoutDigits", "1e", '.', std::nullopt},
+        ReadCase{"ExponentSignWithoutDigits", "1e+", '.', std::nullopt}, ReadCase{"ExponentWithoutMantissa", "e5", '.', std::nullopt},
+        ReadCase{"SeparatorAndExponentOnly", ".e5", '.', std::nullopt}, ReadCase{"FractionInExponent", "1e5.0", '.', std::nullopt},
+        ReadCase{"LeadingTab", "\t1", '.', std::nullopt}, ReadCase{"TrailingLineFeed", "1\n", '.', std::nullopt},
+        ReadCase{"LeadingTagEnd", ">152.50", '.', std::nullopt}, ReadCase{"TrailingLetter", "152.50x", '.', std::nullopt},
+        ReadCase{"Hexadecimal", "0x10", '.', std::nullopt}, ReadCase{"Infinity", "inf", '.', std::nullopt},
+        ReadCase{"NotANumber", "nan", '.', std::nullopt}, ReadCase{"Overflow", "1e400", '.', std::nullopt},
+        ReadCase{"NegativeOverflow", "-1e400", '.', std::nullopt}, ReadCase{"Underflow", "1e-400", '.', std::nullopt}),
+    test::CaseLabel());
 
 INSTANTIATE_TEST_SUITE_P(CommaSeparator, ReadLocaleNumberTest,
-                         ::testing::Values(ReadCase{"152,50", ',', 152.5}, ReadCase{",5", ',', 0.5},
-                                           ReadCase{" -1,5e2 ", ',', -150.0},
-                                           ReadCase{"12", ',', 12.0},
-                                           ReadCase{"152.50", ',', std::nullopt},
-                                           ReadCase{"1.234,50", ',', std::nullopt},
-                                           ReadCase{",", ',', std::nullopt},
-                                           ReadCase{"1,2,3", ',', std::nullopt}));
+                         ::testing::Values(ReadCase{"Fraction", "152,50", ',', 152.5}, ReadCase{"NoIntegerPart", ",5", ',', 0.5},
+                                           ReadCase{"SignExponentAndBlanks", " -1,5e2 ", ',', -150.0},
+                                           ReadCase{"WholeNumber", "12", ',', 12.0},
+                                           ReadCase{"PointRefused", "152.50", ',', std::nullopt},
+                                           ReadCase{"ThousandsSeparatorRefused", "1.234,50", ',', std::nullopt},
+                                           ReadCase{"OnlySeparator", ",", ',', std::nullopt},
+                                           ReadCase{"TwoSeparators", "1,2,3", ',', std::nullopt}),
+    test::CaseLabel());
 
 // Short texts take a quicker path than long ones; both must give the
 // correctly rounded value, which std::from_chars gives for the '.' spelling.
@@ -101,6 +107,7 @@ TEST(ReadLocaleNumber, ThrowsConversionErrorNamingTheText) {
 }
 
 struct FormatCase {
+  const char* label;
   double value;
   char separator;
   std::string expected;
@@ -119,17 +126,31 @@ TEST_P(FormatGeneralTest, WritesFifteenSignificantDigits) {
 INSTANTIATE_TEST_SUITE_P(
     Values, FormatGeneralTest,
     ::testing::Values(
-        FormatCase{0.0, '.', "0"}, FormatCase{-0.0, '.', "0"}, FormatCase{152.5, '.', "152.5"},
-        FormatCase{152.5, ',', "152,5"}, FormatCase{152.0, ',', "152"},
-        FormatCase{-3.7, '.', "-3.7"}, FormatCase{100.0, '.', "100"},
-        FormatCase{0.1 + 0.2, '.', "0.3"}, FormatCase{1.0 / 3, '.', "0.333333333333333"},
-        FormatCase{2.0 / 3, ',', "0,666666666666667"}, FormatCase{0.0001, '.', "0.0001"},
-        FormatCase{-0.00012, ',', "-0,00012"}, FormatCase{0.00001, '.', "1E-5"},
-        FormatCase{1.5e-5, ',', "1,5E-5"}, FormatCase{999999999999999.0, '.', "999999999999999"},
-        FormatCase{123456789012.345, '.', "123456789012.345"}, FormatCase{1e15, '.', "1E+15"},
-        FormatCase{999999999999999.9, '.', "1E+15"}, FormatCase{-1.5e20, '.', "-1.5E+20"},
-        FormatCase{123456789012345678.0, '.', "1.23456789012346E+17"},
-        FormatCase{1e100, '.', "1E+100"}, FormatCase{1.25e-300, '.', "1.25E-300"}));
+        FormatCase{"Zero", 0.0, '.', "0"}, FormatCase{"NegativeZero", -0.0, '.', "0"}, FormatCase{"Fraction", 152.5, '.', "152.5"},
+        FormatCase{"FractionUnderComma", 152.5, ',', "152,5"}, FormatCase{"WholeUnderComma", 152.0, ',', "152"},
+        FormatCase{"Negative", -3.7, '.', "-3.7"}, FormatCase{"Hundred", 100.0, '.', "100"},
+        FormatCase{"RoundedToFifteenDigits", 0.1 + 0.2, '.', "0.3"}, FormatCase{"OneThird", 1.0 / 3, '.', "0.333333333333333"},
+        FormatCase{"TwoThirdsRoundedUp", 2.0 / 3, ',', "0,666666666666667"}, FormatCase{"SmallestWithoutExponent", 0.0001, '.', "0.0001"},
+        FormatCase{"NegativeSmallUnderComma", -0.00012, ',', "-0,00012"}, FormatCase{"SmallGetsExponent", 0.00001, '.', "1E-5"},
+        FormatCase{"SmallExponentUnderComma", 1.5e-5, ',', "1,5E-5"}, FormatCase{"FifteenNines", 999999999999999.0, '.', "999999999999999"},
+        FormatCase{"FifteenDigits", 123456789012.345, '.', "123456789012.345"}, FormatCase{"LargeGetsExponent", 1e15, '.', "1E+15"},
+        FormatCase{"RoundsUpToExponent", 999999999999999.9, '.', "1E+15"}, FormatCase{"NegativeLarge", -1.5e20, '.', "-1.5E+20"},
+        FormatCase{"LargeRoundedToFifteenDigits", 123456789012345678.0, '.', "1.23456789012346E+17"},
+        FormatCase{"ThreeDigitExponent", 1e100, '.', "1E+100"}, FormatCase{"ThreeDigitNegativeExponent", 1.25e-300, '.', "1.25E-300"},
+        // Subnormal values hold fewer digits than 15; they are rounded all the same.
+        FormatCase{"SmallestSubnormal", std::numeric_limits<double>::denorm_min(), '.', "4.94065645841247E-324"},
+        FormatCase{"SubnormalUnderComma", 1e-310, ',', "9,99999999999997E-311"},
+        FormatCase{"NegativeSubnormal", -3e-320, '.', "-2.99996660154805E-320"},
+        FormatCase{"LargestSubnormal", 2.225073858507201e-308, '.', "2.2250738585072E-308"},
+        FormatCase{"SmallestNormal", std::numeric_limits<double>::min(), '.', "2.2250738585072E-308"},
+        // Rounding up would leave the double range: cut toward zero instead.
+        FormatCase{"LargestDouble", std::numeric_limits<double>::max(), '.', "1.79769313486231E+308"},
+        FormatCase{"NegativeLargestUnderComma", -std::numeric_limits<double>::max(), ',', "-1,79769313486231E+308"},
+        FormatCase{"NearLargestEndingIn53", 1.7976931348623153e308, '.', "1.79769313486231E+308"},
+        FormatCase{"NearLargestEndingIn49", 1.7976931348623149e308, '.', "1.79769313486231E+308"},
+        FormatCase{"NearLargestEndingIn45", 1.7976931348623145e308, '.', "1.79769313486231E+308"},
+        FormatCase{"NearLargestWithFewerDigits", 1.7976931348623e308, '.', "1.7976931348623E+308"}),
+    test::CaseLabel());
 
 // printf's %.15G follows the same rules but for the exponent's leading zeros;
 // the process never sets a C locale, so its separator is '.'.
@@ -154,7 +175,31 @@ TEST(FormatGeneral, AgreesWithPrintfOverManyMagnitudes) {
   }
 }
 
+TEST(FormatGeneral, AgreesWithPrintfForSubnormals) {
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<std::uint64_t> mantissa(1, (std::uint64_t{1} << 52) - 1);
+  for (int i = 0; i < 20000; ++i) {
+    const double subnormal = std::ldexp(static_cast<double>(mantissa(random)), -1074);
+    EXPECT_EQ(FormatGeneral(subnormal, '.'), PrintfGeneral(subnormal));
+  }
+}
+
+// The written text is read again where the points are exported; next to the
+// largest double a rounded-up text would be refused as out of range.
+TEST(FormatGeneral, LargestValuesReadBackFinite) {
+  double value = std::numeric_limits<double>::max();
+  for (int step = 0; step < 16; ++step, value = std::nextafter(value, 0.0)) {
+    for (const char separator : {'.', ','}) {
+      const std::string text = FormatGeneral(value, separator);
+      const std::optional<double> readBack = TryReadLocaleNumber(text, separator);
+      ASSERT_TRUE(readBack.has_value()) << text;
+      EXPECT_LE(*readBack, value) << text;
+    }
+  }
+}
+
 struct WholeCase {
+  const char* label;
   double value;
   std::string expected;
 };
@@ -169,13 +214,14 @@ TEST_P(FormatWholeNumberTest, CutsTowardZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FormatWholeNumberTest,
-    ::testing::Values(WholeCase{152.9, "152"}, WholeCase{-3.7, "-3"}, WholeCase{-0.5, "0"},
-                      WholeCase{0.0, "0"}, WholeCase{2147483647.9, "2147483647"},
-                      WholeCase{-2147483648.9, "-2147483648"},
-                      WholeCase{2147483648.0, "2147483648"},
-                      WholeCase{-4294967296.5, "-4294967296"},
-                      WholeCase{1e20, "100000000000000000000"},
-                      WholeCase{std::ldexp(1.0, 70), "1180591620717411303424"}));
+    ::testing::Values(WholeCase{"Fraction", 152.9, "152"}, WholeCase{"NegativeFraction", -3.7, "-3"}, WholeCase{"NegativeAboveMinusOne", -0.5, "0"},
+                      WholeCase{"Zero", 0.0, "0"}, WholeCase{"Int32Max", 2147483647.9, "2147483647"},
+                      WholeCase{"Int32Min", -2147483648.9, "-2147483648"},
+                      WholeCase{"AboveInt32Max", 2147483648.0, "2147483648"},
+                      WholeCase{"NegativeTwoTo32", -4294967296.5, "-4294967296"},
+                      WholeCase{"TenTo20", 1e20, "100000000000000000000"},
+                      WholeCase{"TwoTo70", std::ldexp(1.0, 70), "1180591620717411303424"}),
+    test::CaseLabel());
 
 // Run by its own ctest entry under a German locale (see CMakeLists.txt).
 TEST(SystemLocaleSeparator, CommaLocaleGivesComma) {

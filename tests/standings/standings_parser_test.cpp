@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace updater {
 namespace {
 
@@ -183,9 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
                  End::BadPoints,
                  16,
                  "'1,234.50' is not a valid floating point value"}),
-    [](const ::testing::TestParamInfo<PageCase>& info) { return info.param.label; });
+    test::CaseLabel());
 
 struct PointsCase {
+  const char* label;
   std::string points;
   char separator;
   bool allowFloats;
@@ -208,14 +211,15 @@ TEST_P(PointsTextTest, WritesThePointsAsTheSwitchSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, PointsTextTest,
-                         ::testing::Values(PointsCase{"152.50", '.', true, "152.5"},
-                                           PointsCase{"152.50", '.', false, "152"},
-                                           PointsCase{"152.50", ',', true, "152,5"},
-                                           PointsCase{"152.50", ',', false, "152"},
-                                           PointsCase{"-3.7", '.', false, "-3"},
-                                           PointsCase{"0.0", '.', true, "0"},
-                                           PointsCase{"0.0", ',', false, "0"},
-                                           PointsCase{"1.5e3", ',', true, "1500"}));
+                         ::testing::Values(PointsCase{"FloatUnderPoint", "152.50", '.', true, "152.5"},
+                                           PointsCase{"WholeUnderPoint", "152.50", '.', false, "152"},
+                                           PointsCase{"FloatUnderComma", "152.50", ',', true, "152,5"},
+                                           PointsCase{"WholeUnderComma", "152.50", ',', false, "152"},
+                                           PointsCase{"NegativeCutTowardZero", "-3.7", '.', false, "-3"},
+                                           PointsCase{"ZeroAsFloat", "0.0", '.', true, "0"},
+                                           PointsCase{"ZeroAsWhole", "0.0", ',', false, "0"},
+                                           PointsCase{"ExponentUnderComma", "1.5e3", ',', true, "1500"}),
+    test::CaseLabel());
 
 TEST(ParseStandings, ReadsTheWorkedExample) {
   const std::string page =

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-namespace updater::testing {
+namespace updater::test {
 
 // Calls `answer` with the next modal dialog of type `Dialog` once it is shown,
 // looking every `pollMs` milliseconds. The caller then opens the dialog (for
@@ -27,4 +27,4 @@ void AnswerNextModal(std::function<void(Dialog*)> answer, int pollMs = 10) {
   poll->start();
 }
 
-}  // namespace updater::testing
+}  // namespace updater::test

@@ -7,9 +7,74 @@
 #endif
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace updater::test {
+namespace {
+
+constexpr qint64 kBlockBytes = 1024 * 1024;
+constexpr qint64 kQueuedLimit = 4 * kBlockBytes;
+
+const QByteArray& FillerBlock() {
+  static const QByteArray block(kBlockBytes, 'x');
+  return block;
+}
+
+// Serves one connection: gathers the request header, then writes the exchange
+// that answers it, topping up the socket's queue with filler as it drains.
+class ExchangeWriter : public QObject {
+ public:
+  using Answer = std::function<const Exchange&(const QByteArray& request)>;
+
+  ExchangeWriter(QTcpSocket* socket, Answer answer)
+      : QObject(socket), socket_(socket), answer_(std::move(answer)) {
+    connect(socket, &QTcpSocket::readyRead, this, [this] { OnRequestBytes(); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] { Pump(); });
+  }
+
+ private:
+  void OnRequestBytes() {
+    request_ += socket_->readAll();
+    if (exchange_ != nullptr || !request_.contains("\r\n\r\n")) return;
+    exchange_ = &answer_(request_);
+    socket_->write(exchange_->reply);
+    Pump();
+  }
+
+  bool FillerLeft() const { return !exchange_->fillBytes || filled_ < *exchange_->fillBytes; }
+
+  void Pump() {
+    if (exchange_ == nullptr || finished_) return;
+    while (socket_->bytesToWrite() < kQueuedLimit && FillerLeft()) {
+      const qint64 left =
+          exchange_->fillBytes ? static_cast<qint64>(*exchange_->fillBytes - filled_) : kBlockBytes;
+      const qint64 size = std::min(kBlockBytes, left);
+      socket_->write(FillerBlock().constData(), size);
+      filled_ += static_cast<std::uint64_t>(size);
+    }
+    if (FillerLeft()) return;
+    finished_ = true;
+    socket_->write(exchange_->tail);
+    // The close waits for the queued bytes.
+    if (exchange_->end == Exchange::End::Close) socket_->disconnectFromHost();
+  }
+
+  QTcpSocket* socket_;
+  Answer answer_;
+  QByteArray request_;
+  const Exchange* exchange_ = nullptr;
+  std::uint64_t filled_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+Exchange Filled(QByteArray head, std::uint64_t fillBytes, QByteArray tail) {
+  return {std::move(head), Exchange::End::Close, fillBytes, std::move(tail)};
+}
+
+Exchange Endless(QByteArray head) { return {std::move(head), Exchange::End::Close, std::nullopt, {}}; }
 
 ScriptedServer::ScriptedServer(std::vector<Exchange> script) : script_(std::move(script)) {
   if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen on loopback");
@@ -22,35 +87,30 @@ QByteArray ScriptedServer::Url(const QByteArray& path) const {
 
 void ScriptedServer::OnNewConnection() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    pending_.clear();
     current_ = socket;
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnRequestBytes(socket); });
+    new ExchangeWriter(socket, [this](const QByteArray& request) -> const Exchange& { return Answer(request); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   }
 }
 
-void ScriptedServer::OnRequestBytes(QTcpSocket* socket) {
-  pending_ += socket->readAll();
-  if (!pending_.contains("\r\n\r\n")) return;
-  requests_.push_back(pending_);
-  pending_.clear();
-  const std::size_t index = std::min<std::size_t>(static_cast<std::size_t>(requests_.size()), script_.size()) - 1;
-  const Exchange& exchange = script_[index];
-  socket->write(exchange.reply);
-  if (exchange.end == Exchange::End::Close) socket->disconnectFromHost();
+const Exchange& ScriptedServer::Answer(const QByteArray& request) {
+  requests_.push_back(request);
+  const std::size_t index =
+      std::min<std::size_t>(static_cast<std::size_t>(requests_.size()), script_.size()) - 1;
+  return script_[index];
 }
 
 // Ends the connection with a TCP reset instead of a close.
 void ScriptedServer::Reset() {
   if (!current_) return;
   current_->flush();
-  linger hard{1, 0};
+  const linger hard{1, 0};
 #ifdef _WIN32
-  ::setsockopt(static_cast<SOCKET>(current_->socketDescriptor()), SOL_SOCKET, SO_LINGER,
-               reinterpret_cast<const char*>(&hard), sizeof hard);
+  const auto descriptor = static_cast<SOCKET>(current_->socketDescriptor());
 #else
-  ::setsockopt(static_cast<int>(current_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  const auto descriptor = static_cast<int>(current_->socketDescriptor());
 #endif
+  ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
   current_->abort();
 }
 

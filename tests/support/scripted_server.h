@@ -1,20 +1,32 @@
 #pragma once
 // A loopback HTTP server that answers each connection from a script, for
-// driving the client through exact byte streams.
+// driving the client through exact byte streams. A reply may carry a run of
+// filler bytes, written only as fast as the client takes them, so a huge or
+// endless reply costs the test no memory.
 
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace updater::test {
 
 struct Exchange {
-  QByteArray reply;  // sent once the whole request has arrived
-  enum class End { Close, Hold } end = End::Close;
+  QByteArray reply;  // sent once the whole request header has arrived
+  enum class End { Close, Hold } end = End::Close;  // what follows the last byte
+  // Filler bytes 'x' sent after `reply`, then `tail`. Nothing: the filler never ends.
+  std::optional<std::uint64_t> fillBytes = 0;
+  QByteArray tail{};
 };
+
+// `head`, `fillBytes` filler bytes and `tail`, then the server closes.
+Exchange Filled(QByteArray head, std::uint64_t fillBytes, QByteArray tail = {});
+// `head`, then filler bytes without end.
+Exchange Endless(QByteArray head);
 
 class ScriptedServer : public QObject {
  public:
@@ -33,13 +45,14 @@ class ScriptedServer : public QObject {
 
  private:
   void OnNewConnection();
-  void OnRequestBytes(QTcpSocket* socket);
+  // Records a connection's request and picks the exchange that answers it.
+  const Exchange& Answer(const QByteArray& request);
 
-  QTcpServer server_;
   std::vector<Exchange> script_;
   QList<QByteArray> requests_;
   QPointer<QTcpSocket> current_;
-  QByteArray pending_;
+  // Last, so that its connections, which read the script, go first.
+  QTcpServer server_;
 };
 
 }  // namespace updater::test

@@ -1,0 +1,83 @@
+#pragma once
+// Saving a whole file so that a failed save never destroys what was there, and
+// reading one through the same rules for symbolic links.
+//
+// A save writes the bytes to a temporary file beside the target and renames it
+// over the target, so the target is either replaced whole or left as it was.
+// Where the folder refuses the temporary file, or the temporary file cannot be
+// given the existing file's owner and group, the existing file is rewritten in
+// place instead: its room is reserved first, so that a full disk fails the save
+// before a byte of the old file changes. Every write, the flush to the disk and
+// the close are checked.
+//
+// Symbolic links are followed to the file they name: that file is replaced and
+// the links stay. A target that exists and is not a regular file (a folder, a
+// FIFO, a device) is refused, and so is one that the user may not write.
+//
+// Owners and modes are kept on POSIX systems only; on Windows a save is the
+// temporary file and the replace, with the in-place fallback.
+
+#include <QString>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+enum class ModeRule {
+  // A new file gets what the umask leaves of read and write for all; an
+  // existing file keeps its mode.
+  Usual,
+  // A new file is owner-only; an existing file keeps at most its owner's read
+  // and write.
+  OwnerOnly,
+};
+
+enum class LinkRule {
+  FollowAny,
+  // A link owned by another user in a sticky folder that anyone may write is
+  // not followed unless the folder's owner owns it too, as the kernel's
+  // protected_symlinks setting does; the file then counts as unreadable and
+  // the save fails.
+  RefuseForeignInStickyFolders,
+};
+
+enum class PathInMessage {
+  AsGiven,     // the path as the caller gave it
+  FullNative,  // the absolute path in native separators
+};
+
+struct FileSavePolicy {
+  ModeRule modes;
+  LinkRule links;
+  // The messages are "<text> <path>": `cannotCreateText` where the target could
+  // not be created or is refused, `cannotWriteText` for a failure once writing
+  // has begun.
+  std::string_view cannotCreateText;
+  std::string_view cannotWriteText;
+  PathInMessage path;
+};
+
+class EFileSaveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes `bytes` as the whole content of the file at `path`. Throws
+// EFileSaveError with the policy's message, leaving an existing file as it was.
+void SaveFileWhole(const QString& path, std::string_view bytes, const FileSavePolicy& policy);
+
+// The message of a save of `path` that cannot start: "<cannotCreateText> <path>".
+std::string CannotCreateMessage(const QString& path, const FileSavePolicy& policy);
+
+struct FileContent {
+  enum class State { Missing, Unreadable, Read };
+  State state = State::Missing;
+  std::string bytes;  // the whole file, when `state` is Read
+};
+
+// Reads a whole file, following links as `links` allows. A target that is not a
+// regular file, or a read that fails part-way, is Unreadable.
+FileContent ReadFileWhole(const QString& path, LinkRule links);
+
+}  // namespace updater
