@@ -48,7 +48,7 @@ configure_windows_build() {
 # or pipe of the caller open (CTest waits for every holder of a test's output).
 start_wine_prefix() {
   local log=$1
-  rm -rf "$WINEPREFIX"
+  rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
   "$WINESERVER" -p </dev/null >>"$log" 2>&1
   "$WINDOWS_BUILD_DIR/wine-run" wineboot -i </dev/null >>"$log" 2>&1
 }

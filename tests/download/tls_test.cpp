@@ -159,7 +159,8 @@ TEST_F(TlsTest, UntrustedAuthorityIsRefused) {
 TEST_F(TlsTest, TrustedAuthorityIsAccepted) {
   client_.AddTrustedCertificates(authority_.Authority());
   Get("localhost");
-  EXPECT_EQ(recorder_.events, (Events{"connected", "begin", "data:secret", "end", "done:0"}));
+  EXPECT_EQ(recorder_.events, (Events{"connected", "begin", "data:secret", "end", "done:0"}))
+      << client_.LastErrorText().toStdString();
   ASSERT_EQ(server_->Requests().size(), 1);
   EXPECT_EQ(server_->Requests()[0],
             "GET /standings HTTP/1.0\r\n"

@@ -3,6 +3,11 @@
 // "Parse", and an endless body must stop at the body cap without the process
 // growing beyond it.
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#endif
+
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +48,14 @@ QByteArray MemberPage(const QByteArray& name) {
          "<td class=\"positive\">10</td>\r\n";
 }
 
+#ifdef _WIN32
+// The peak working set of this process so far, Windows' resident size.
+std::optional<std::int64_t> PeakResidentKiB() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return std::nullopt;
+  return static_cast<std::int64_t>(counters.PeakWorkingSetSize / 1024);
+}
+#else
 // The peak resident size of this process so far, from /proc/self/status.
 std::optional<std::int64_t> PeakResidentKiB() {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -52,6 +65,7 @@ std::optional<std::int64_t> PeakResidentKiB() {
   }
   return std::nullopt;
 }
+#endif
 
 class DownloadFaultsTest : public test::InTemporaryFolder {
  protected:
