@@ -34,9 +34,9 @@ using test::Find;
 using test::ScriptedServer;
 
 constexpr qsizetype kBodyCap = qsizetype{256} * 1024 * 1024;
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer grows a buffer by copying it rather than remapping it, so
-// the page buffer briefly exists twice.
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+// AddressSanitizer and Windows' heap grow a buffer by copying it rather than
+// remapping it, so the page buffer briefly exists twice.
 constexpr std::int64_t kResidentBoundKiB = 1024 * 1024;
 #else
 constexpr std::int64_t kResidentBoundKiB = 600 * 1024;
