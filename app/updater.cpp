@@ -21,8 +21,6 @@
 #include "app/displayed_text.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
-#include "download/reply_reader.h"
-#include "settings/ini_file.h"
 #include "standings/locale_number.h"
 #include "standings/points_export.h"
 #include "standings/standings_parser.h"
@@ -327,6 +325,8 @@ void TFormUpdate::HttpCli1SessionConnected() {
 void TFormUpdate::HttpCli1SocketError() { SetStatus(QStringLiteral("Unable to connect")); }
 
 void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
+  // Room reserved for more than came, or left from an earlier larger page, goes back.
+  PageBuffer.squeeze();
   if (errCode == 0) return;
   QString text = QStringLiteral("Error code: ") + QString::number(errCode);
   if (errCode == kTlsFailure && !HttpCli1->LastErrorText().isEmpty())
@@ -337,9 +337,7 @@ void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
 // Room for the announced body at once, so the page is not copied as it grows;
 // no more than the client accepts. A relocation's body may already lie in front.
 void TFormUpdate::HttpCli1DocBegin() {
-  if (const std::optional<std::uint64_t> length = HttpCli1->ContentLength())
-    PageBuffer.reserve(PageBuffer.size() +
-                       static_cast<qsizetype>(std::min(*length, ReplyLimits{}.maxBodyBytes)));
+  PageBuffer.reserve(PageBuffer.size() + static_cast<qsizetype>(HttpCli1->BodyRoomToReserve()));
 }
 
 void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {

@@ -1,15 +1,20 @@
-// The benchmarks, each over 1,000, 10,000 and 100,000 members.
+// The benchmarks, each over 1,000, 10,000 and 100,000 members, and the
+// download of one large body plain and in one-byte chunks.
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "bench/body_server.h"
 #include "bench/points_export_page.h"
 #include "bench/shown_window.h"
 #include "bench/standings_page.h"
@@ -118,6 +123,56 @@ void BM_Download(benchmark::State& state) {
   ExpectRows(state, static_cast<std::size_t>(window.RowCount()));
 }
 BENCHMARK(BM_Download)->Apply(MemberCounts)->UseManualTime();
+
+// The longest gap between two beats of a short timer while it runs: how long
+// the event loop was busy with one thing at most, a beat's interval included.
+class LongestTurn {
+ public:
+  LongestTurn() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(kBeatMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      longestNs_ = std::max(longestNs_, sinceBeat_.nsecsElapsed());
+      sinceBeat_.start();
+    });
+    sinceBeat_.start();
+    timer_.start();
+  }
+  double Milliseconds() const { return static_cast<double>(longestNs_) / 1e6; }
+
+ private:
+  static constexpr int kBeatMs = 5;
+  QTimer timer_;
+  QElapsedTimer sinceBeat_;
+  qint64 longestNs_ = 0;
+};
+
+// A 64 MiB body from a server on its own thread, plain or as one-byte chunks
+// (six times the bytes on the wire): the "Parse" click to the last body piece
+// in PageBuffer, and the longest event-loop turn from the click to the end
+// of the request, the parse of the page included.
+void DownloadBody(benchmark::State& state, BodyFraming framing) {
+  constexpr std::uint64_t kBodyBytes = 64 * 1024 * 1024;
+  const BodyServer server(kBodyBytes, framing);
+  if (server.Url().isEmpty()) return state.SkipWithError("the server cannot listen on loopback");
+  ShownWindow window;
+  double longestTurnMs = 0;
+  for (auto _ : state) {
+    const LongestTurn turns;
+    const FetchResult fetch = window.Fetch(server.Url());
+    if (!fetch.ok) return state.SkipWithError("the download failed");
+    state.SetIterationTime(std::chrono::duration<double>(fetch.download).count());
+    longestTurnMs = std::max(longestTurnMs, turns.Milliseconds());
+  }
+  state.counters["longest_turn_ms"] = longestTurnMs;
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBodyBytes));
+}
+
+void BM_DownloadPlain64MiB(benchmark::State& state) { DownloadBody(state, BodyFraming::Plain); }
+BENCHMARK(BM_DownloadPlain64MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_DownloadOneByteChunks64MiB(benchmark::State& state) { DownloadBody(state, BodyFraming::OneByteChunks); }
+BENCHMARK(BM_DownloadOneByteChunks64MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Parse click to saved file: download, list, export text, preview, save dialog, file.
 void BM_FullFlow(benchmark::State& state) {

@@ -5,20 +5,23 @@
 // Event order for one request: OnSessionConnected (per connection), then per
 // reply with a body OnDocBegin, OnDocData (one per piece, length >= 1) and
 // OnDocEnd; after the last connection closed the client becomes ready and
-// OnRequestDone follows in a later event-loop turn. An exception thrown by
-// OnDocData or OnDocEnd is dropped together with the rest of that batch of
-// received data.
+// OnRequestDone follows in a later event-loop turn. The body of one batch of
+// received data comes in one OnDocData. An exception thrown by OnDocBegin,
+// OnDocData or OnDocEnd is dropped together with the rest of that batch,
+// except a failure to allocate, which ends the request with 10055.
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
+
+#include "download/low_speed_meter.h"
 
 namespace updater {
 
@@ -33,6 +36,15 @@ class EHttpException : public std::runtime_error {
 };
 
 enum class THttpRequest { httpGET };
+
+struct RequestLimits {
+  // Everything one request delivers, across relocations and the Basic
+  // retry; beyond it the request ends with 10055.
+  std::uint64_t maxBodyBytes = std::uint64_t{256} * 1024 * 1024;
+  // Below it in any phase, from the name lookup to the body's last byte,
+  // the request ends with 10060.
+  LowSpeedLimit lowSpeed;
+};
 
 class THttpCli : public QObject {
   Q_OBJECT
@@ -52,12 +64,13 @@ class THttpCli : public QObject {
 
   bool Ready() const;
 
-  // The body length the reply being read announced (Content-Length), if it did.
-  std::optional<std::uint64_t> ContentLength() const;
+  // The room the body that is beginning may need: the length its reply
+  // announced, but no more than the request may still deliver; 0 when the
+  // reply announced none. Meant for OnDocBegin.
+  std::size_t BodyRoomToReserve() const;
 
-  // Time without progress (connect, header or body) after which a request
-  // ends with error 10060. 30 seconds by default; tests make it short.
-  void SetStallTimeoutMs(int milliseconds);
+  // Limits of the requests that start from now on; tests make them small.
+  void SetLimits(const RequestLimits& limits);
 
   // Authorities trusted for https in addition to the system's, for instance
   // a test's own; they apply from the next connection on.

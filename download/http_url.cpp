@@ -1,19 +1,62 @@
 #include "download/http_url.h"
 
+#include <algorithm>
+
+#include "download/ascii_text.h"
+
 namespace updater {
 namespace {
 
 constexpr std::uint16_t kHttpPort = 80;
 constexpr std::uint16_t kHttpsPort = 443;
 
-bool StartsWithNoCase(const QByteArray& text, const QByteArray& prefix) {
-  return text.size() >= prefix.size() && text.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+using ascii::EqualNoCase;
+using ascii::HexValue;
+using ascii::StartsWithNoCase;
+
+// Bytes that would break the request line or a header line, or split the
+// request target: controls, DEL and the blank.
+bool IsUnsafeByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x20 || byte == 0x7f;
 }
 
-std::optional<std::uint16_t> ParsePort(const QByteArray& digits) {
-  if (digits.isEmpty() || digits.size() > 5) return std::nullopt;
+std::string PercentEncodeUnsafe(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(text.size());
+  for (const char c : text) {
+    if (!IsUnsafeByte(c)) {
+      encoded += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    encoded += '%';
+    encoded += kHex[byte >> 4];
+    encoded += kHex[byte & 0xf];
+  }
+  return encoded;
+}
+
+// "%" and two hex digits become that byte; anything else stays as it is.
+std::string PercentDecode(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+std::optional<std::uint16_t> ParsePort(std::string_view digits) {
+  if (digits.empty() || digits.size() > 5) return std::nullopt;
   int value = 0;
-  for (char c : digits) {
+  for (const char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
@@ -21,73 +64,105 @@ std::optional<std::uint16_t> ParsePort(const QByteArray& digits) {
   return static_cast<std::uint16_t>(value);
 }
 
+std::string_view WithoutFragment(std::string_view address) {
+  return address.substr(0, address.find('#'));
+}
+
 // Takes "scheme://" off the front when it comes before any "/" or "?".
-QByteArray TakeScheme(QByteArray& rest) {
-  const qsizetype mark = rest.indexOf("://");
-  if (mark < 0) return "http";
-  const QByteArray scheme = rest.left(mark);
-  if (scheme.contains('/') || scheme.contains('?')) return "http";
-  rest.remove(0, mark + 3);
+std::string_view TakeScheme(std::string_view& rest) {
+  const std::size_t mark = rest.find("://");
+  if (mark == std::string_view::npos) return "http";
+  const std::string_view scheme = rest.substr(0, mark);
+  if (scheme.find_first_of("/?") != std::string_view::npos) return "http";
+  rest.remove_prefix(mark + 3);
   return scheme;
 }
 
-HttpCredentials SplitUserInfo(const QByteArray& userInfo) {
-  const qsizetype colon = userInfo.indexOf(':');
-  if (colon < 0) return {userInfo, {}};
-  return {userInfo.left(colon), userInfo.mid(colon + 1)};
+HttpCredentials SplitUserInfo(std::string_view userInfo) {
+  const std::size_t colon = userInfo.find(':');
+  if (colon == std::string_view::npos) return {PercentDecode(userInfo), {}};
+  return {PercentDecode(userInfo.substr(0, colon)), PercentDecode(userInfo.substr(colon + 1))};
 }
 
-QByteArray PathOrRoot(const QByteArray& path) {
-  if (path.isEmpty()) return "/";
-  if (path.startsWith('?')) return "/" + path;
-  return path;
+std::string PathOrRoot(std::string_view path) {
+  if (path.empty()) return "/";
+  const std::string encoded = PercentEncodeUnsafe(path);
+  return path.front() == '?' ? "/" + encoded : encoded;
 }
 
 // The current path without its query, cut after its last "/".
-QByteArray DirectoryOf(const QByteArray& path) {
-  const qsizetype query = path.indexOf('?');
-  const QByteArray withoutQuery = query < 0 ? path : path.left(query);
-  return withoutQuery.left(withoutQuery.lastIndexOf('/') + 1);
+std::string_view DirectoryOf(std::string_view path) {
+  const std::string_view withoutQuery = path.substr(0, path.find('?'));
+  return withoutQuery.substr(0, withoutQuery.rfind('/') + 1);
+}
+
+bool IsIPv6LiteralByte(char c) { return HexValue(c) >= 0 || c == ':' || c == '.'; }
+
+// Splits "host[:port]" or "[literal][:port]" into the target.
+std::optional<AddressFault> SplitHostAndPort(std::string_view hostPort, HttpTarget& target) {
+  std::size_t hostEnd = hostPort.find(':');
+  if (!hostPort.empty() && hostPort.front() == '[') {
+    const std::size_t close = hostPort.find(']');
+    if (close == std::string_view::npos || close == 1 ||
+        !std::all_of(hostPort.begin() + 1, hostPort.begin() + static_cast<std::ptrdiff_t>(close), IsIPv6LiteralByte) ||
+        (close + 1 < hostPort.size() && hostPort[close + 1] != ':')) {
+      return AddressFault::NoHost;
+    }
+    hostEnd = close + 1 < hostPort.size() ? close + 1 : std::string_view::npos;
+  }
+  const std::string_view host = hostPort.substr(0, hostEnd);
+  if (host.empty()) return AddressFault::NoHost;
+  if (std::any_of(host.begin(), host.end(), IsUnsafeByte)) return AddressFault::UnsafeHost;
+  target.host = std::string(host);
+  if (hostEnd != std::string_view::npos && hostEnd + 1 < hostPort.size()) {
+    const auto port = ParsePort(hostPort.substr(hostEnd + 1));
+    if (!port) return AddressFault::NoHost;
+    target.port = *port;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<HttpAddress> SplitHttpAddress(const QByteArray& address) {
-  QByteArray rest = address;
+bool SameOrigin(const HttpTarget& a, const HttpTarget& b) {
+  return a.tls == b.tls && a.port == b.port && EqualNoCase(a.host, b.host);
+}
+
+std::optional<std::string_view> FragmentOf(std::string_view address) {
+  const std::size_t mark = address.find('#');
+  if (mark == std::string_view::npos) return std::nullopt;
+  return address.substr(mark + 1);
+}
+
+std::variant<HttpAddress, AddressFault> SplitHttpAddress(std::string_view address) {
+  std::string_view rest = WithoutFragment(address);
   HttpAddress result;
-  result.target.tls = TakeScheme(rest).compare("https", Qt::CaseInsensitive) == 0;
-
-  qsizetype authorityEnd = 0;
-  while (authorityEnd < rest.size() && rest[authorityEnd] != '/' && rest[authorityEnd] != '?') ++authorityEnd;
-  QByteArray authority = rest.left(authorityEnd);
-  result.target.path = PathOrRoot(rest.mid(authorityEnd));
-
-  const qsizetype at = authority.lastIndexOf('@');
-  if (at >= 0) {
-    result.credentials = SplitUserInfo(authority.left(at));
-    authority.remove(0, at + 1);
-  }
-
-  const qsizetype colon = authority.indexOf(':');
-  result.target.host = colon < 0 ? authority : authority.left(colon);
+  result.target.tls = EqualNoCase(TakeScheme(rest), "https");
   result.target.port = result.target.tls ? kHttpsPort : kHttpPort;
-  if (colon >= 0 && colon + 1 < authority.size()) {
-    const auto port = ParsePort(authority.mid(colon + 1));
-    if (!port) return std::nullopt;
-    result.target.port = *port;
+
+  const std::size_t authorityEnd = std::min(rest.find_first_of("/?"), rest.size());
+  std::string_view authority = rest.substr(0, authorityEnd);
+  result.target.path = PathOrRoot(rest.substr(authorityEnd));
+
+  const std::size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    result.credentials = SplitUserInfo(authority.substr(0, at));
+    authority.remove_prefix(at + 1);
   }
-  if (result.target.host.isEmpty()) return std::nullopt;
+  if (const auto fault = SplitHostAndPort(authority, result.target)) return *fault;
   return result;
 }
 
-std::optional<HttpTarget> ResolveLocation(const HttpTarget& current, const QByteArray& location) {
+std::variant<HttpTarget, AddressFault> ResolveLocation(const HttpTarget& current, std::string_view location) {
   if (StartsWithNoCase(location, "http://") || StartsWithNoCase(location, "https://")) {
-    const auto address = SplitHttpAddress(location);
-    if (!address) return std::nullopt;
-    return address->target;
+    auto address = SplitHttpAddress(location);
+    if (const auto* fault = std::get_if<AddressFault>(&address)) return *fault;
+    return std::get<HttpAddress>(std::move(address)).target;
   }
+  const std::string_view path = WithoutFragment(location);
   HttpTarget next = current;
-  next.path = location.startsWith('/') ? location : DirectoryOf(current.path) + location;
+  next.path = PercentEncodeUnsafe(path);
+  if (path.empty() || path.front() != '/') next.path.insert(0, DirectoryOf(current.path));
   return next;
 }
 

@@ -1,12 +1,19 @@
 #pragma once
 // An incremental reader of one HTTP/1.0 or HTTP/1.1 reply. It is fed the
 // received bytes in pieces of any size and reports the body through a
-// listener as it arrives; pieces are never buffered beyond one header line.
+// listener as it arrives: the body data of one piece in one OnBodyData call,
+// pointing into the piece where the data is one stretch of it, else (the
+// chunks of a chunked body) gathered into a buffer of the reader's own.
+// Beyond that, only the start of a line cut by a piece's end is kept.
+// Plain code over a buffer and a length, free of any toolkit. Once a
+// listener call has thrown, the reader is not to be used further.
 
-#include <QByteArray>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace updater {
 
@@ -14,7 +21,7 @@ struct ReplyHeader {
   int status = 0;
   std::optional<std::uint64_t> contentLength;  // absent also when not a decimal number
   bool chunked = false;
-  std::optional<QByteArray> location;
+  std::optional<std::string> location;
   bool basicAuthOffered = false;  // a www-authenticate field begins with "Basic"
 };
 
@@ -22,12 +29,16 @@ class ReplyListener {
  public:
   virtual ~ReplyListener() = default;
   virtual void OnBodyBegin() = 0;
-  virtual void OnBodyData(const char* data, std::size_t size) = 0;  // size >= 1
+  // size >= 1; valid during the call only
+  virtual void OnBodyData(const char* data, std::size_t size) = 0;
   virtual void OnBodyEnd() = 0;
 };
 
 struct ReplyLimits {
-  std::size_t maxLineBytes = 64 * 1024;
+  std::size_t maxLineBytes = 64 * 1024;    // any one line, without its line end
+  std::size_t maxHeaderBytes = 64 * 1024;  // one header: status line, fields and line ends
+  std::size_t maxHeaderLines = 100;        // field lines of one header
+  int maxInterimReplies = 10;              // "100 Continue" replies before the final one
   std::uint64_t maxBodyBytes = std::uint64_t{256} * 1024 * 1024;
 };
 
@@ -35,9 +46,10 @@ enum class ReplyState { Reading, Complete, Failed };
 
 enum class ReplyFault {
   None,
-  NotHttp,          // the first line is not an HTTP/1.0 or 1.1 status line, or a chunk size is not hex
-  ClosedInHeader,   // the connection ended in the middle of the header
-  TooLarge,         // a header line or the body went beyond its limit
+  NotHttp,            // the first line is not an HTTP/1.0 or 1.1 status line, or a chunk size is not hex
+  ClosedInHeader,     // the connection ended in the middle of the header
+  TooLarge,           // a line, the header or the body went beyond its limit, or too many interim replies
+  ConflictingLength,  // Content-Length fields with different values
 };
 
 class ReplyReader {
@@ -45,7 +57,7 @@ class ReplyReader {
   explicit ReplyReader(ReplyListener& listener, ReplyLimits limits = {});
 
   ReplyState Feed(const char* data, std::size_t size);
-  ReplyState Feed(const QByteArray& bytes) { return Feed(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
+  ReplyState Feed(std::string_view bytes) { return Feed(bytes.data(), bytes.size()); }
 
   // The connection has ended. A body that has begun and received at least
   // one byte ends here; a body that received nothing does not.
@@ -61,31 +73,48 @@ class ReplyReader {
   enum class Phase { StatusLine, HeaderLines, ChunkSize, ChunkData, ChunkDataEnd, SizedBody, BodyUntilClose, Done, Failed };
 
   std::size_t Step(const char* data, std::size_t size);
+  std::size_t ReadWholeChunks(const char* data, std::size_t size);
   std::size_t ReadLine(const char* data, std::size_t size);
   std::size_t ReadBody(const char* data, std::size_t size);
-  void OnLine(const QByteArray& line);
-  void OnStatusLine(const QByteArray& line);
-  void OnHeaderLine(const QByteArray& line);
+  bool InHeader() const { return phase_ == Phase::StatusLine || phase_ == Phase::HeaderLines; }
+  bool StatusPrefixMismatch(const char* data, std::size_t size) const;
+  void OnLine(std::string_view line);
+  void OnStatusLine(std::string_view line);
+  void OnHeaderLine(std::string_view line);
+  void OnContentLength(std::string_view value);
   void OnHeaderEnd();
-  void OnChunkSizeLine(const QByteArray& line);
+  void OnChunkSizeLine(std::string_view line);
   bool HasBody() const;
+  void AddBodyData(const char* data, std::size_t size);
+  char* GatherRoom(std::size_t size);
+  void FlushBodyData();
   void BeginBody();
   void EndBody();
   void Fail(ReplyFault fault);
-  bool StatusPrefixMismatch() const;
 
   ReplyListener& listener_;
   ReplyLimits limits_;
   Phase phase_ = Phase::StatusLine;
   ReplyFault fault_ = ReplyFault::None;
   ReplyHeader header_;
-  QByteArray line_;
+  std::string line_;  // the start of a line that the piece before ended in
   int httpMinor_ = 0;
+  std::size_t headerBytes_ = 0;
+  std::size_t headerLines_ = 0;
+  int interimReplies_ = 0;
+  bool lengthSeen_ = false;  // a Content-Length field came in this header
   bool receivedAny_ = false;
   bool headerRead_ = false;
   bool bodyOpen_ = false;
   std::uint64_t bodyBytes_ = 0;
   std::uint64_t remaining_ = 0;  // of the sized body or the current chunk
+  // The body data of the piece being fed, not yet reported: its first
+  // stretch where it lies, or all of it gathered once there is more.
+  std::string_view pending_;
+  bool gathering_ = false;
+  std::unique_ptr<char[]> gathered_;
+  std::size_t gatheredSize_ = 0;
+  std::size_t gatheredCapacity_ = 0;
 };
 
 }  // namespace updater

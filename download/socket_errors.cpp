@@ -1,13 +1,16 @@
 // How failures map to the WinSock numbers that a request ends with:
 //
 //   10013 WSAEACCES         TLS handshake or certificate failure; Qt's SocketAccessError
-//   10022 WSAEINVAL         the address has no host (or a port that is not 1..65535);
+//   10022 WSAEINVAL         the address has no host (or a port that is not 1..65535),
+//                           or its host holds a control byte or a blank;
 //                           Qt's OperationError
 //   10035 WSAEWOULDBLOCK    Qt's TemporaryError
 //   10036 WSAEINPROGRESS    Qt's UnfinishedSocketOperationError
 //   10040 WSAEMSGSIZE       Qt's DatagramTooLargeError
 //   10041 WSAEPROTOTYPE     the reply's first line is not an HTTP/1.0 or 1.1 status line,
-//                           or a chunk size is not hexadecimal; Qt's ProxyProtocolError
+//                           a chunk size is not hexadecimal, Content-Length fields differ,
+//                           or a Location's host holds a control byte or a blank;
+//                           Qt's ProxyProtocolError
 //   10045 WSAEOPNOTSUPP     Qt's UnsupportedSocketOperationError
 //   10048 WSAEADDRINUSE     Qt's AddressInUseError
 //   10049 WSAEADDRNOTAVAIL  Qt's SocketAddressNotAvailableError
@@ -15,9 +18,10 @@
 //   10053 WSAECONNABORTED   the connection closed in the middle of the reply header;
 //                           Qt's ProxyConnectionClosedError
 //   10054 WSAECONNRESET     the connection was reset by the peer
-//   10055 WSAENOBUFS        a reply body beyond 256 MiB or a header line beyond 64 KiB;
-//                           Qt's SocketResourceError
-//   10060 WSAETIMEDOUT      no progress for the stall time-out; Qt's SocketTimeoutError
+//   10055 WSAENOBUFS        the bodies of one request beyond 256 MiB, a header beyond
+//                           64 KiB or 100 lines, more than 10 interim replies, or no
+//                           memory left while a reply is read; Qt's SocketResourceError
+//   10060 WSAETIMEDOUT      under 1,024 bytes/s over 30 s; Qt's SocketTimeoutError
 //                           and ProxyConnectionTimeoutError
 //   10061 WSAECONNREFUSED   Qt's ConnectionRefusedError and ProxyConnectionRefusedError
 //   10062 WSAELOOP          more than 20 relocations in one request
@@ -98,6 +102,7 @@ std::uint16_t WsaErrorFor(ReplyFault fault) {
     case ReplyFault::None:
       return 0;
     case ReplyFault::NotHttp:
+    case ReplyFault::ConflictingLength:
       return wsa::kProtocolType;
     case ReplyFault::ClosedInHeader:
       return wsa::kConnectionAborted;

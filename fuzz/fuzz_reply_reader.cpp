@@ -1,7 +1,7 @@
 // Feeds one reply to the reply reader in pieces cut where the fuzzer chooses,
 // and again in one piece. Both runs must give the same outcome, every event
-// must come in order and from the bytes of the piece being fed, and once the
-// connection ends the reader must be in a final state.
+// must come in order, the body data of a piece in one call at most, and once
+// the connection ends the reader must be in a final state.
 //
 // Input: the limits and the cut points are taken from the end of the data
 // (FuzzedDataProvider), the reply's bytes are the rest.
@@ -48,16 +48,12 @@ bool SameOutcome(const Outcome& a, const Outcome& b) {
          a.endedBeforeClose == b.endedBeforeClose && a.body == b.body;
 }
 
-// Checks the order of the body events and that each piece of data lies
-// within the bytes being fed.
+// Checks the order of the body events and that a piece's data comes in one call.
 class CheckingListener : public ReplyListener {
  public:
   explicit CheckingListener(Outcome& outcome) : outcome_(outcome) {}
 
-  void Feeding(const char* begin, std::size_t size) {
-    piece_ = reinterpret_cast<std::uintptr_t>(begin);
-    pieceSize_ = size;
-  }
+  void Feeding() { dataCalls_ = 0; }
   void Closing() { closing_ = true; }
   // Events after a final state has been reported are faults; the end of the
   // connection may still end an open body.
@@ -72,8 +68,7 @@ class CheckingListener : public ReplyListener {
     FUZZ_REQUIRE(!finished_ && !closing_);
     FUZZ_REQUIRE(outcome_.bodyBegins == 1 && outcome_.bodyEnds == 0);
     FUZZ_REQUIRE(size >= 1);
-    const auto at = reinterpret_cast<std::uintptr_t>(data);
-    FUZZ_REQUIRE(at >= piece_ && size <= pieceSize_ && at - piece_ <= pieceSize_ - size);
+    FUZZ_REQUIRE(++dataCalls_ == 1);
     outcome_.body.append(data, size);
   }
   void OnBodyEnd() override {
@@ -85,8 +80,7 @@ class CheckingListener : public ReplyListener {
 
  private:
   Outcome& outcome_;
-  std::uintptr_t piece_ = 0;
-  std::size_t pieceSize_ = 0;
+  int dataCalls_ = 0;  // in the piece being fed
   bool closing_ = false;
   bool finished_ = false;
 };
@@ -103,7 +97,7 @@ Outcome Run(const std::string& reply, const std::vector<std::size_t>& cuts, cons
   auto feed = [&](std::size_t to) {
     const std::vector<char> piece(reply.begin() + static_cast<std::ptrdiff_t>(from),
                                   reply.begin() + static_cast<std::ptrdiff_t>(to));
-    listener.Feeding(piece.data(), piece.size());
+    listener.Feeding();
     const ReplyState before = reader.State();
     const ReplyState state = reader.Feed(piece.data(), piece.size());
     FUZZ_REQUIRE(state == reader.State());
@@ -143,9 +137,12 @@ void CheckBody(const Outcome& outcome, const ReplyLimits& limits) {
 
 ReplyLimits ChooseLimits(FuzzedDataProvider& input) {
   ReplyLimits limits;
-  // Small limits let short inputs reach the limit checks. A line limit holds
-  // at least the "HTTP/1.x" that tells a reply from something else.
+  // Small limits let short inputs reach the limit checks. A line or header
+  // limit holds at least the "HTTP/1.x" that tells a reply from something else.
   if (input.ConsumeBool()) limits.maxLineBytes = input.ConsumeIntegralInRange<std::size_t>(16, 300);
+  if (input.ConsumeBool()) limits.maxHeaderBytes = input.ConsumeIntegralInRange<std::size_t>(16, 600);
+  if (input.ConsumeBool()) limits.maxHeaderLines = input.ConsumeIntegralInRange<std::size_t>(0, 8);
+  if (input.ConsumeBool()) limits.maxInterimReplies = input.ConsumeIntegralInRange<int>(0, 3);
   if (input.ConsumeBool()) limits.maxBodyBytes = input.ConsumeIntegralInRange<std::uint64_t>(0, 3000);
   return limits;
 }

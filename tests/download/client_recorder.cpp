@@ -13,6 +13,7 @@ ClientRecorder::ClientRecorder(THttpCli& client) : client_(client) {
     if (events.empty() || events.back().rfind("data:", 0) != 0) events.push_back("data:");
     events.back().append(buffer, static_cast<std::size_t>(len));
     page.append(buffer, len);
+    ++pieces;
     if (afterData) afterData();
   };
   client.OnDocEnd = [this] {

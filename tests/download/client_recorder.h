@@ -22,6 +22,7 @@ class ClientRecorder {
   // joined), "end" and "done:<code>".
   std::vector<std::string> events;
   QByteArray page;  // every delivered byte, as the window's buffer holds them
+  int pieces = 0;   // OnDocData calls
   bool readyAtDone = false;
   bool readyAtDocEnd = true;
   int doneCount = 0;

@@ -33,7 +33,7 @@ struct ReaderCase {
   ReplyState state;
   ReplyFault fault = ReplyFault::None;
   int status = 0;  // checked when the header was read
-  std::optional<QByteArray> location = std::nullopt;
+  std::optional<std::string> location = std::nullopt;
   ReplyLimits limits = {};
 };
 
@@ -101,6 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "world\r\nA\r\n\x00\x01\r\n\xff\r\nabc\r\n0\r\nTrailer: t\r\n\r\nEXTRA"s,
                    false, {"begin", "data:hello world\x00\x01\r\n\xff\r\nabc"s, "end"},
                    ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"ManyChunksOfMixedShapes",
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n1\r\nb\r\nA\r\n0123456789\r\n"
+                   "0000000000000002\r\ncd\r\n3\nefg\n1\r\nh\n2;x\r\nij\r\nb\r\nklmnopqrstu\r\n00\r\n\r\nEXTRA",
+                   false, {"begin", "data:ab0123456789cdefghijklmnopqrstu", "end"}, ReplyState::Complete,
+                   ReplyFault::None, 200},
+        ReaderCase{"ChunkedBeyondLimitEndsWithWhatFits",
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n1\r\nb\r\n3\r\ncde\r\n0\r\n\r\n",
+                   true, {"begin", "data:abcd", "end"}, ReplyState::Failed, ReplyFault::TooLarge, 200, std::nullopt,
+                   ReplyLimits{.maxBodyBytes = 4}},
         ReaderCase{"ChunkedWithLengthIgnoresLength",
                    "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
                    false, {"begin", "data:abcd", "end"}, ReplyState::Complete, ReplyFault::None, 200},
@@ -130,14 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"LengthZero", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, kNoBody,
                    ReplyState::Complete, ReplyFault::None, 200},
         ReaderCase{"MovedWithoutBody", "HTTP/1.1 301 Moved\r\nlocation: /new \r\n\r\n", false, kNoBody,
-                   ReplyState::Complete, ReplyFault::None, 301, QByteArray("/new")},
+                   ReplyState::Complete, ReplyFault::None, 301, "/new"s},
         ReaderCase{"FoundWithBody", "HTTP/1.1 302 Found\r\nLocation: http://x/\r\nContent-Length: 4\r\n\r\nmoveEXTRA",
                    false, {"begin", "data:move", "end"}, ReplyState::Complete, ReplyFault::None, 302,
-                   QByteArray("http://x/")},
+                   "http://x/"s},
         ReaderCase{"FoundWithoutLengthOrLocation", "HTTP/1.0 302 Found\r\n\r\n", false, kNoBody,
                    ReplyState::Complete, ReplyFault::None, 302},
         ReaderCase{"SeeOtherBodyUntilClose", "HTTP/1.0 303 See Other\r\nLocation: a\r\n\r\nbody", true,
-                   {"begin", "data:body", "end"}, ReplyState::Complete, ReplyFault::None, 303, QByteArray("a")},
+                   {"begin", "data:body", "end"}, ReplyState::Complete, ReplyFault::None, 303, "a"s},
         ReaderCase{"NotFoundWithBody", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!", false,
                    {"begin", "data:not here!", "end"}, ReplyState::Complete, ReplyFault::None, 404},
         ReaderCase{"BareLineFeeds", "HTTP/1.0 200 OK\nContent-Length: 2\n\nok", false, {"begin", "data:ok", "end"},
@@ -149,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplyFault::ClosedInHeader},
         ReaderCase{"NotHttp", "SSH-2.0-OpenSSH_9.2\r\n\r\n", false, kNoBody, ReplyState::Failed, ReplyFault::NotHttp},
         ReaderCase{"NotHttpBeyondTheLineLimit", std::string(40, 'x'), true, kNoBody, ReplyState::Failed,
-                   ReplyFault::NotHttp, 0, std::nullopt, ReplyLimits{15, 100}},
+                   ReplyFault::NotHttp, 0, std::nullopt, ReplyLimits{.maxLineBytes = 15}},
         ReaderCase{"OtherHttpVersion", "HTTP/1.2 200 OK\r\n\r\n", false, kNoBody, ReplyState::Failed,
                    ReplyFault::NotHttp},
         ReaderCase{"StatusNotNumeric", "HTTP/1.1 2x0 OK\r\n\r\n", false, kNoBody, ReplyState::Failed,
@@ -157,15 +166,96 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"ChunkSizeNotHex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false,
                    {"begin"}, ReplyState::Failed, ReplyFault::NotHttp},
         ReaderCase{"HeaderLineAtLimit", "HTTP/1.0 204 X\r\nX-Long: 0123456\r\n\r\n", false, kNoBody,
-                   ReplyState::Complete, ReplyFault::None, 204, std::nullopt, ReplyLimits{15, 100}},
+                   ReplyState::Complete, ReplyFault::None, 204, std::nullopt, ReplyLimits{.maxLineBytes = 15}},
         ReaderCase{"HeaderLineBeyondLimit", "HTTP/1.0 204 X\r\nX-Long: 01234567\r\n\r\n", false, kNoBody,
-                   ReplyState::Failed, ReplyFault::TooLarge, 0, std::nullopt, ReplyLimits{15, 100}},
+                   ReplyState::Failed, ReplyFault::TooLarge, 0, std::nullopt, ReplyLimits{.maxLineBytes = 15}},
         ReaderCase{"LineBeyondLimitWithoutLineEnd", "HTTP/1.0 204 X\r\nX-Long: 0123456789", false, kNoBody,
-                   ReplyState::Failed, ReplyFault::TooLarge, 0, std::nullopt, ReplyLimits{15, 100}},
+                   ReplyState::Failed, ReplyFault::TooLarge, 0, std::nullopt, ReplyLimits{.maxLineBytes = 15}},
+        ReaderCase{"HeaderAtItsTotal", "HTTP/1.0 204 X\r\nA: 0123456789\r\n\r\n", false, kNoBody,
+                   ReplyState::Complete, ReplyFault::None, 204, std::nullopt, ReplyLimits{.maxHeaderBytes = 33}},
+        ReaderCase{"HeaderBeyondItsTotal", "HTTP/1.0 204 X\r\nA: 0123456789\r\n\r\n", false, kNoBody,
+                   ReplyState::Failed, ReplyFault::TooLarge, 0, std::nullopt, ReplyLimits{.maxHeaderBytes = 32}},
+        ReaderCase{"HeaderBeyondItsTotalWithoutLineEnd", "HTTP/1.0 204 X\r\nA: 0123456789", false, kNoBody,
+                   ReplyState::Failed, ReplyFault::TooLarge, 0, std::nullopt, ReplyLimits{.maxHeaderBytes = 20}},
+        ReaderCase{"EachHeaderHasItsOwnTotal", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n", false,
+                   kNoBody, ReplyState::Complete, ReplyFault::None, 204, std::nullopt,
+                   ReplyLimits{.maxHeaderBytes = 27}},
+        ReaderCase{"HeaderLinesAtLimit", "HTTP/1.0 204 X\r\nA: 1\r\nB\r\n\r\n", false, kNoBody, ReplyState::Complete,
+                   ReplyFault::None, 204, std::nullopt, ReplyLimits{.maxHeaderLines = 2}},
+        ReaderCase{"HeaderLinesBeyondLimit", "HTTP/1.0 204 X\r\nA: 1\r\nB\r\nC: 3\r\n\r\n", false, kNoBody,
+                   ReplyState::Failed, ReplyFault::TooLarge, 0, std::nullopt, ReplyLimits{.maxHeaderLines = 2}},
+        ReaderCase{"InterimRepliesAtLimit",
+                   "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nA: 1\r\n\r\nHTTP/1.1 200 OK\r\n"
+                   "Content-Length: 2\r\n\r\nok",
+                   false, {"begin", "data:ok", "end"}, ReplyState::Complete, ReplyFault::None, 200, std::nullopt,
+                   ReplyLimits{.maxInterimReplies = 2}},
+        ReaderCase{"InterimRepliesBeyondLimit",
+                   "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"
+                   "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+                   false, kNoBody, ReplyState::Failed, ReplyFault::TooLarge, 0, std::nullopt,
+                   ReplyLimits{.maxInterimReplies = 2}},
+        ReaderCase{"DifferingContentLengths",
+                   "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", false, kNoBody,
+                   ReplyState::Failed, ReplyFault::ConflictingLength},
+        ReaderCase{"NumberAndNonNumberContentLengths",
+                   "HTTP/1.1 200 OK\r\nContent-Length: x\r\nContent-Length: 5\r\n\r\nhello", false, kNoBody,
+                   ReplyState::Failed, ReplyFault::ConflictingLength},
+        ReaderCase{"RepeatedEqualContentLengths",
+                   "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 05\r\n\r\nhello!", false,
+                   {"begin", "data:hello", "end"}, ReplyState::Complete, ReplyFault::None, 200},
+        ReaderCase{"InterimLengthIsNotTheReplys",
+                   "HTTP/1.1 100 Continue\r\nContent-Length: 9\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+                   false, {"begin", "data:ok", "end"}, ReplyState::Complete, ReplyFault::None, 200},
         ReaderCase{"BodyBeyondLimitEndsWithWhatFits", "HTTP/1.0 200 OK\r\n\r\n123456789", true,
                    {"begin", "data:12345", "end"}, ReplyState::Failed, ReplyFault::TooLarge, 200, std::nullopt,
-                   ReplyLimits{64, 5}}),
+                   ReplyLimits{.maxBodyBytes = 5}}),
     test::CaseLabel());
+
+std::string Repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+const std::string kStatus = "HTTP/1.1 204 No Content\r\n";  // 25 bytes
+const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// A header of `total` bytes in lines of at most 1,000 bytes each.
+std::string HeaderOfSize(std::size_t total) {
+  std::string header = kStatus;
+  const std::size_t fieldBytes = total - kStatus.size() - 2;
+  const std::size_t lines = (fieldBytes + 999) / 1000;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t size = fieldBytes / lines + (i < fieldBytes % lines ? 1 : 0);
+    header += "X: " + std::string(size - 5, 'v') + "\r\n";
+  }
+  return header + "\r\n";
+}
+
+struct DefaultLimitCase {
+  const char* name;
+  std::string stream;
+  ReplyFault fault;
+};
+
+// The limits a real request reads with, at and just beyond each of them.
+TEST(ReplyReaderDefaultLimits, HoldAtTheLimitAndFailJustBeyond) {
+  const DefaultLimitCase cases[] = {
+      {"64KiBHeader", HeaderOfSize(64 * 1024), ReplyFault::None},
+      {"64KiBAndOneByteHeader", HeaderOfSize(64 * 1024 + 1), ReplyFault::TooLarge},
+      {"100Lines", kStatus + Repeated("X: y\r\n", 100) + "\r\n", ReplyFault::None},
+      {"101Lines", kStatus + Repeated("X: y\r\n", 101) + "\r\n", ReplyFault::TooLarge},
+      {"10Interim", Repeated(kContinue, 10) + kStatus + "\r\n", ReplyFault::None},
+      {"11Interim", Repeated(kContinue, 11) + kStatus + "\r\n", ReplyFault::TooLarge},
+  };
+  for (const DefaultLimitCase& c : cases) {
+    BodyRecorder recorder;
+    ReplyReader reader(recorder);
+    reader.Feed(c.stream);
+    EXPECT_EQ(reader.State(), c.fault == ReplyFault::None ? ReplyState::Complete : ReplyState::Failed) << c.name;
+    EXPECT_EQ(reader.Fault(), c.fault) << c.name;
+  }
+}
 
 }  // namespace
 }  // namespace updater

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,8 @@ std::optional<std::int64_t> PeakResidentKiB() {
 }
 #endif
 
+QString ErrorText(std::uint16_t code) { return QStringLiteral("Error code: ") + QString::number(code); }
+
 class DownloadFaultsTest : public test::InTemporaryFolder {
  protected:
   void SetUp() override {
@@ -74,7 +77,7 @@ class DownloadFaultsTest : public test::InTemporaryFolder {
     window_ = std::make_unique<TFormUpdate>();
     window_->show();
     // A server that stops sending ends the request soon instead of in 30 s.
-    TFormUpdateProbe::HttpCli(*window_).SetStallTimeoutMs(3000);
+    TFormUpdateProbe::HttpCli(*window_).SetLimits({.lowSpeed = {.time = std::chrono::milliseconds(3000)}});
   }
   void TearDown() override {
     window_.reset();
@@ -100,23 +103,54 @@ class DownloadFaultsTest : public test::InTemporaryFolder {
     ASSERT_TRUE(RequestDone());
     EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
     EXPECT_EQ(Rows(), (std::vector<MemberRow>{{"Follower", "10"}}));
+    // The buffer keeps no more room than this small page needs.
+    EXPECT_EQ(PageBuffer().capacity(), PageBuffer().size());
+  }
+
+  // The request ends with 10055 and the buffer holds exactly the cap, without
+  // the process growing beyond it; the next "Parse" works.
+  void ExpectStoppedAtTheCap() {
+    ASSERT_TRUE(RequestDone());
+    EXPECT_EQ(Status(), ErrorText(wsa::kNoBuffers));
+    EXPECT_EQ(PageBuffer().size(), kBodyCap);
+    const std::optional<std::int64_t> peak = PeakResidentKiB();
+    ASSERT_TRUE(peak.has_value());
+    EXPECT_LT(*peak, kResidentBoundKiB);
+    ExpectNextParseWorks();
   }
 
   std::unique_ptr<TFormUpdate> window_;
 };
 
-QString ErrorText(std::uint16_t code) { return QStringLiteral("Error code: ") + QString::number(code); }
-
 TEST_F(DownloadFaultsTest, AnEndlessBodyStopsAtTheCapAndMemoryStaysBounded) {
   ScriptedServer endless({Endless("HTTP/1.0 200 OK\r\n\r\n")});
   Parse(endless);
+  ExpectStoppedAtTheCap();
+}
+
+// Every connection relocates with a 200 MiB body: the second body stops
+// where the two reach the cap, and the chain ends there.
+TEST_F(DownloadFaultsTest, TheCapCoversEveryBodyOfOneRequest) {
+  constexpr std::uint64_t kBodyBytes = 200 * 1024 * 1024;
+  ScriptedServer relocating({Filled(
+      "HTTP/1.0 302 Found\r\nLocation: /again\r\nContent-Length: " + QByteArray::number(kBodyBytes) + "\r\n\r\n",
+      kBodyBytes)});
+  Parse(relocating);
+  ExpectStoppedAtTheCap();
+}
+
+// 100,000 one-byte chunks: the status line follows the batches the socket
+// delivers, not the chunks.
+TEST_F(DownloadFaultsTest, TinyChunksSetTheStatusLineOncePerBatch) {
+  const QByteArray chunks = QByteArray("1\r\nx\r\n").repeated(100'000);
+  ScriptedServer server({{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n"}});
+  int statusSets = 0;
+  QObject::connect(Find<TStatusBar>(*window_, "StatusBar1"), &TStatusBar::SimpleTextSet, [&] { ++statusSets; });
+  Parse(server);
   ASSERT_TRUE(RequestDone());
-  EXPECT_EQ(Status(), ErrorText(wsa::kNoBuffers));
-  EXPECT_EQ(PageBuffer().size(), kBodyCap);
-  const std::optional<std::int64_t> peak = PeakResidentKiB();
-  ASSERT_TRUE(peak.has_value());
-  EXPECT_LT(*peak, kResidentBoundKiB);
-  ExpectNextParseWorks();
+  EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
+  EXPECT_EQ(PageBuffer(), QByteArray(100'000, 'x'));
+  EXPECT_LT(statusSets, 1000);
 }
 
 struct BrokenReplyCase {
@@ -159,6 +193,20 @@ INSTANTIATE_TEST_SUITE_P(
                         ErrorText(wsa::kProtocolType), 0},
         BrokenReplyCase{"ChunkSizeNotHex",
                         Exchange{kChunkedHead + "zz\r\n" + kPage + "\r\n0\r\n\r\n"},
+                        ErrorText(wsa::kProtocolType), 0},
+        BrokenReplyCase{"HeaderOf101Lines",
+                        Exchange{"HTTP/1.0 200 OK\r\n" + QByteArray("X: y\r\n").repeated(101) + "\r\n" + kPage},
+                        ErrorText(wsa::kNoBuffers), 0},
+        BrokenReplyCase{"ElevenContinueReplies",
+                        Exchange{QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) + "HTTP/1.0 200 OK\r\n\r\n" +
+                              kPage},
+                        ErrorText(wsa::kNoBuffers), 0},
+        BrokenReplyCase{"DifferingContentLengths",
+                        Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 10\r\nContent-Length: " +
+                              QByteArray::number(kPage.size()) + "\r\n\r\n" + kPage},
+                        ErrorText(wsa::kProtocolType), 0},
+        BrokenReplyCase{"LocationHostWithNul",
+                        Exchange{QByteArray("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1\0.evil.example/\r\n\r\n", 65)},
                         ErrorText(wsa::kProtocolType), 0},
         BrokenReplyCase{"ContentLengthOf2To64",
                         Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + kPage},

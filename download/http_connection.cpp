@@ -1,0 +1,300 @@
+#include "download/http_connection.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <algorithm>
+#include <new>
+
+#include "download/socket_errors.h"
+
+namespace updater {
+namespace {
+
+// Checks of the low-speed rule per stretch of its time.
+constexpr int kSpeedChecksPerTime = 6;
+
+// Four decimal numbers up to 255 separated by dots; such a host needs no lookup.
+bool IsDottedIPv4(std::string_view host) {
+  int parts = 0;
+  while (true) {
+    const std::size_t dot = std::min(host.find('.'), host.size());
+    const std::string_view part = host.substr(0, dot);
+    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) {
+          return c >= '0' && c <= '9';
+        })) {
+      return false;
+    }
+    if (std::stoi(std::string(part)) > 255) return false;
+    ++parts;
+    if (dot == host.size()) return parts == 4;
+    host.remove_prefix(dot + 1);
+  }
+}
+
+// The address that a host written as a literal names, if it is one.
+std::optional<QHostAddress> LiteralAddress(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    const QHostAddress address(QString::fromLatin1(host.substr(1, host.size() - 2)));
+    return address.protocol() == QAbstractSocket::IPv6Protocol ? std::optional(address) : std::nullopt;
+  }
+  if (IsDottedIPv4(host)) return QHostAddress(QString::fromLatin1(host));
+  return std::nullopt;
+}
+
+bool IsBracketed(std::string_view host) { return !host.empty() && host.front() == '['; }
+
+// The name a certificate must carry: the host without an IPv6 literal's brackets.
+QString PeerName(std::string_view host) {
+  if (IsBracketed(host)) host = host.substr(1, host.size() - 2);
+  return QString::fromLatin1(host);
+}
+
+QHostAddress PreferIPv4(const QList<QHostAddress>& addresses) {
+  for (const QHostAddress& address : addresses) {
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) return address;
+  }
+  return addresses.first();
+}
+
+bool IsConnectFailure(QAbstractSocket::SocketError error) {
+  return error == QAbstractSocket::ConnectionRefusedError || error == QAbstractSocket::SocketTimeoutError;
+}
+
+QString DescribeFault(ReplyFault fault) {
+  switch (fault) {
+    case ReplyFault::NotHttp:
+      return QStringLiteral("The server's reply is not HTTP");
+    case ReplyFault::ClosedInHeader:
+      return QStringLiteral("The connection closed in the middle of the reply header");
+    case ReplyFault::TooLarge:
+      return QStringLiteral("The reply is too large");
+    case ReplyFault::ConflictingLength:
+      return QStringLiteral("The reply gives two different lengths");
+    case ReplyFault::None:
+      break;
+  }
+  return {};
+}
+
+const QString kOutOfMemory = QStringLiteral("Not enough memory for the reply");
+
+}  // namespace
+
+HttpConnection::HttpConnection(QObject& context, ConnectionListener& listener)
+    : context_(context), listener_(listener) {
+  QObject::connect(&speedTimer_, &QTimer::timeout, &context_, [this] { OnSpeedCheck(); });
+}
+
+HttpConnection::~HttpConnection() { Close(); }
+
+void HttpConnection::Open(const HttpTarget& target, std::string request, ReplyLimits limits) {
+  target_ = target;
+  request_ = std::move(request);
+  reader_.emplace(static_cast<ReplyListener&>(*this), limits);
+  sessionConnected_ = false;
+  handlerThrew_ = false;
+  meter_ = LowSpeedMeter(lowSpeedLimit);
+  meter_.Start(LowSpeedMeter::Clock::now());
+  speedTimer_.start(std::max<int>(1, static_cast<int>(lowSpeedLimit.time.count() / kSpeedChecksPerTime)));
+  if (const auto address = LiteralAddress(target_.host)) return ConnectTo(*address);
+  if (IsBracketed(target_.host)) return End(wsa::kHostNotFound, QStringLiteral("The IPv6 address is not valid"));
+  lookupId_ = QHostInfo::lookupHost(QString::fromLatin1(target_.host), &context_,
+                                    [this](const QHostInfo& info) { OnLookedUp(info); });
+}
+
+std::optional<std::uint64_t> HttpConnection::ContentLength() const {
+  return reader_ ? reader_->Header().contentLength : std::nullopt;
+}
+
+void HttpConnection::OnLookedUp(const QHostInfo& info) {
+  lookupId_ = -1;
+  if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+    const std::uint16_t code = WsaErrorFor(info.error());
+    return End(code ? code : wsa::kHostNotFound, info.errorString());
+  }
+  ConnectTo(PreferIPv4(info.addresses()));
+}
+
+void HttpConnection::ConnectTo(const QHostAddress& address) {
+  socket_ = target_.tls ? NewTlsSocket() : new QTcpSocket(&context_);
+  QObject::connect(socket_, &QAbstractSocket::readyRead, &context_, [this] { OnReadyRead(); });
+  QObject::connect(socket_, &QAbstractSocket::disconnected, &context_, [this] { OnDisconnected(); });
+  QObject::connect(socket_, &QAbstractSocket::errorOccurred, &context_,
+                   [this](QAbstractSocket::SocketError error) { OnSocketFailure(error); });
+  if (auto* tls = qobject_cast<QSslSocket*>(socket_.data())) {
+    QObject::connect(tls, &QSslSocket::encrypted, &context_, [this] { OnConnected(); });
+    // The certificate is checked against the host name of the address, not the IP.
+    tls->connectToHostEncrypted(address.toString(), target_.port, PeerName(target_.host));
+  } else {
+    QObject::connect(socket_, &QAbstractSocket::connected, &context_, [this] { OnConnected(); });
+    socket_->connectToHost(address, target_.port);
+  }
+}
+
+QSslSocket* HttpConnection::NewTlsSocket() {
+  auto* socket = new QSslSocket(&context_);
+  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+  config.addCaCertificates(trustedCertificates);
+  config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  socket->setSslConfiguration(config);
+  return socket;
+}
+
+void HttpConnection::OnConnected() {
+  sessionConnected_ = true;
+  probe_.Attach(socket_->socketDescriptor());
+  listener_.OnSessionConnected();
+  if (socket_) socket_->write(request_.data(), static_cast<qint64>(request_.size()));
+}
+
+// The batch is read into a buffer kept from batch to batch, so that the
+// memory is not mapped afresh each time.
+void HttpConnection::OnReadyRead() {
+  try {
+    readBuffer_.resize(socket_->bytesAvailable());
+    const qint64 size = socket_->read(readBuffer_.data(), readBuffer_.size());
+    if (size <= 0) return;
+    meter_.Count(static_cast<std::uint64_t>(size));
+    if (handlerThrew_) return;
+    Read([&] { reader_->Feed(readBuffer_.constData(), static_cast<std::size_t>(size)); });
+  } catch (const std::bad_alloc&) {
+    End(wsa::kNoBuffers, kOutOfMemory);
+  }
+}
+
+// Runs one step of the reader, hands the body events it gave on, and acts on
+// where the reply now stands. Whatever the reader throws ends the connection:
+// it is short of memory or broken, and the reply cannot be trusted further.
+template <typename ReaderStep>
+void HttpConnection::Read(ReaderStep step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    return End(wsa::kNoBuffers, kOutOfMemory);
+  } catch (...) {
+    return End(wsa::kNoBuffers, QStringLiteral("The reply could not be read"));
+  }
+  if (Deliver()) AfterRead();
+}
+
+Delivery HttpConnection::DeliverBatch() {
+  if (!batch_.begins && batch_.data.empty() && !batch_.ends) return Delivery::Done;
+  const BodyBatch batch = batch_;
+  const Delivery delivery = listener_.OnBodyBatch(batch);
+  ClearBatch();
+  return delivery;
+}
+
+// False when the connection ended or the rest of the reply is to be dropped.
+bool HttpConnection::Deliver() {
+  switch (DeliverBatch()) {
+    case Delivery::Done:
+      return true;
+    case Delivery::OutOfMemory:
+      End(wsa::kNoBuffers, kOutOfMemory);
+      return false;
+    case Delivery::HandlerThrew:
+      // The rest of the reply is dropped. The request ends at once when the
+      // reply was complete, else when the server closes.
+      handlerThrew_ = true;
+      if (reader_->State() == ReplyState::Complete) End(0, {});
+      return false;
+  }
+  return false;
+}
+
+void HttpConnection::AfterRead() {
+  switch (reader_->State()) {
+    case ReplyState::Reading:
+      return;
+    case ReplyState::Complete:
+      if (!reader_->HeaderRead()) return End(0, {});
+      return ReplyRead();
+    case ReplyState::Failed:
+      return FailTransfer(WsaErrorFor(reader_->Fault()), DescribeFault(reader_->Fault()));
+  }
+}
+
+void HttpConnection::ReplyRead() {
+  const ReplyHeader header = reader_->Header();  // the listener may open the next connection
+  Close();
+  listener_.OnReplyRead(header);
+}
+
+void HttpConnection::ClearBatch() { batch_ = {}; }
+
+void HttpConnection::OnDisconnected() {
+  if (!sessionConnected_) {
+    // Closed during the TLS handshake.
+    const QString reason = socket_->errorString();
+    listener_.OnSocketError();
+    return End(wsa::kAccessDenied, reason);
+  }
+  if (socket_->bytesAvailable() > 0) {
+    OnReadyRead();
+    if (!socket_) return;
+  }
+  if (probe_.WasReset()) return FailTransfer(wsa::kConnectionReset, QStringLiteral("The connection was reset by the peer"));
+  if (handlerThrew_) return End(0, {});
+  Read([this] { reader_->Close(); });
+}
+
+void HttpConnection::OnSocketFailure(QAbstractSocket::SocketError error) {
+  if (error == QAbstractSocket::RemoteHostClosedError) return;  // OnDisconnected follows
+  const QString reason = socket_->errorString();
+  const std::uint16_t code = WsaErrorFor(error);
+  if (!sessionConnected_ && IsConnectFailure(error)) {
+    // A refused or timed-out attempt is reported like a connection that ends at once.
+    listener_.OnSessionConnected();
+    return End(code, reason);
+  }
+  listener_.OnSocketError();
+  FailTransfer(code, reason);
+}
+
+void HttpConnection::OnSpeedCheck() {
+  if (!meter_.TooSlow(LowSpeedMeter::Clock::now())) return;
+  const QString reason = QStringLiteral("Less than %1 bytes per second for %2 ms")
+                             .arg(lowSpeedLimit.bytesPerSecond)
+                             .arg(lowSpeedLimit.time.count());
+  if (lookupId_ >= 0) return End(wsa::kTimedOut, reason);
+  if (!sessionConnected_) {
+    listener_.OnSessionConnected();
+    return End(wsa::kTimedOut, reason);
+  }
+  FailTransfer(wsa::kTimedOut, reason);
+}
+
+// Ends a connection that broke: a body that has begun ends with what arrived.
+void HttpConnection::FailTransfer(std::uint16_t code, const QString& reason) {
+  if (reader_ && !handlerThrew_) {
+    reader_->Close();
+    // What a handler throws here is dropped like any exception of the body events.
+    if (DeliverBatch() == Delivery::OutOfMemory) return End(wsa::kNoBuffers, kOutOfMemory);
+  }
+  End(code, reason);
+}
+
+void HttpConnection::End(std::uint16_t code, const QString& reason) {
+  Close();
+  listener_.OnConnectionEnded(code, reason);
+}
+
+void HttpConnection::Close() {
+  speedTimer_.stop();
+  if (lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
+  lookupId_ = -1;
+  probe_.Release();
+  ClearBatch();
+  readBuffer_ = QByteArray();
+  if (!socket_) return;
+  socket_->disconnect(&context_);
+  socket_->abort();
+  socket_->deleteLater();
+  socket_ = nullptr;
+}
+
+}  // namespace updater
