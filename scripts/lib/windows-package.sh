@@ -18,7 +18,7 @@ source "$root/scripts/lib/xsession.sh"
 
 "$root/scripts/setup" --with test --with windows --packages-only
 build=$WINDOWS_BUILD_DIR
-[ -f "$build/CMakeCache.txt" ] || configure_windows_build -DUPDATER_BUILD_TESTS=OFF
+[ -f "$build/CMakeCache.txt" ] || configure_windows_build OFF
 cmake --build "$build" --target windows_stage -j"${BUILD_JOBS:-$(nproc)}"
 
 stages=("$build"/stage/updater-*-win64)
