@@ -139,6 +139,7 @@ check_zip() {
 
 check_installer() {
   local prefix=$checks/setup-prefix user programs shortcut leftover
+  local windows_user="C:\\users\\$(id -un)"
   new_prefix "$prefix"
   user=$prefix/drive_c/users/$(id -un)
   programs="$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
@@ -149,11 +150,11 @@ check_installer() {
   [ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut"
   [ -d "$user/AppData/Roaming/Updater" ] || fail "the installer made no %APPDATA%\\Updater"
 
-  start_and_close "$prefix" start 'C:\users\'"$(id -un)"'\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Updater.lnk'
+  start_and_close "$prefix" start "$windows_user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Updater.lnk"
   [ -f "$user/AppData/Roaming/Updater/config.ini" ] \
     || fail "the program started from the shortcut wrote no config.ini in %APPDATA%\\Updater"
 
-  in_prefix "$prefix" 'C:\users\'"$(id -un)"'\AppData\Local\Programs\Updater\uninstall.exe' /S \
+  in_prefix "$prefix" "$windows_user\\AppData\\Local\\Programs\\Updater\\uninstall.exe" /S \
     </dev/null >>"$checks/wine.log" 2>&1
   all_ended "$prefix"
   leftover=$(find "$user/AppData/Local/Programs" -mindepth 1 2>/dev/null || true)
