@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/displayed_text.h"
+
 namespace updater {
 
 QString ApplicationTitle(const QString& programPath) {
@@ -65,7 +67,7 @@ void ShowingExceptions(Body&& body) {
   try {
     body();
   } catch (const std::exception& error) {
-    TApplication::ShowException(QString::fromLocal8Bit(error.what()));
+    TApplication::ShowException(Decoded(error.what()));
   } catch (...) {
     TApplication::ShowException(QString());
   }

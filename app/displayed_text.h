@@ -1,14 +1,15 @@
 #pragma once
-// Bytes the program keeps (names, points, settings values) decoded from the
-// locale's 8-bit encoding, only to be shown.
+// Bytes the program keeps (names, points, settings values, the export's text)
+// decoded only to be shown. Names are UTF-8 after the name transcoding, while
+// bytes it leaves alone are single 8-bit characters: each run of valid UTF-8
+// shows as what it encodes, and every other byte as its Windows-1252 character.
+// The same on every platform, whatever the system's 8-bit encoding.
 
 #include <QString>
-#include <string>
+#include <string_view>
 
 namespace updater {
 
-inline QString Decoded(const std::string& bytes) {
-  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+QString Decoded(std::string_view bytes);
 
 }  // namespace updater

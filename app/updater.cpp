@@ -21,6 +21,7 @@
 #include "app/displayed_text.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
+#include "app/window_frame.h"
 #include "standings/locale_number.h"
 #include "standings/points_export.h"
 #include "standings/standings_parser.h"
@@ -133,9 +134,9 @@ QString PreviewText(const std::string& fileText) {
 }  // namespace
 
 TFormUpdate::TFormUpdate(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint) {
+    : QWidget(owner, FormWindowFlags()) {
   CreateComponents();
+  UseSmallCaptionKeepingTaskbarButton(*this);
   SetTabOrder();
   BindHandlers();
   ConfigDir = ConfigDirFrom(QDir::currentPath());
@@ -255,8 +256,7 @@ void TFormUpdate::BindHandlers() {
 
 void TFormUpdate::closeEvent(QCloseEvent* event) {
   event->accept();
-  // A tool window does not count as the last window, so closing it ends the
-  // event loop here.
+  // Closing the main window ends the event loop, whatever else is open.
   QCoreApplication::quit();
 }
 
@@ -293,7 +293,7 @@ void TFormUpdate::SaveSettingsReportingFailure() const {
     SaveSettings(ConfigDir + QStringLiteral("config.ini"), CurrentSettings());
   } catch (const std::exception& error) {
     // The program is ending; the user still learns that the values were not kept.
-    TApplication::ShowException(QString::fromLocal8Bit(error.what()));
+    TApplication::ShowException(Decoded(error.what()));
   }
 }
 

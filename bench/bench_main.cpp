@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "app/application.h"
+#include "app/save_dialog.h"
 #include "bench/process_memory.h"
 #include "bench/points_export_page.h"
 #include "bench/shown_window.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   defaultMessageHandler = qInstallMessageHandler(DropPlatformNotices);
   updater::TApplication application(argc, argv);
+  updater::TSaveDialog::UseToolkitDialog();  // answered as the tests answer it
   QTemporaryDir folder;
   if (!folder.isValid() || !QDir::setCurrent(folder.path())) return 1;
   if (Flag(argc, argv, "idle_window_rss")) return PrintIdleWindowRss();

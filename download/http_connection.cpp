@@ -59,8 +59,8 @@ QHostAddress PreferIPv4(const QList<QHostAddress>& addresses) {
   return addresses.first();
 }
 
-bool IsConnectFailure(QAbstractSocket::SocketError error) {
-  return error == QAbstractSocket::ConnectionRefusedError || error == QAbstractSocket::SocketTimeoutError;
+bool IsConnectFailure(std::uint16_t code) {
+  return code == wsa::kConnectionRefused || code == wsa::kTimedOut;
 }
 
 QString DescribeFault(ReplyFault fault) {
@@ -245,8 +245,8 @@ void HttpConnection::OnDisconnected() {
 void HttpConnection::OnSocketFailure(QAbstractSocket::SocketError error) {
   if (error == QAbstractSocket::RemoteHostClosedError) return;  // OnDisconnected follows
   const QString reason = socket_->errorString();
-  const std::uint16_t code = WsaErrorFor(error);
-  if (!sessionConnected_ && IsConnectFailure(error)) {
+  const std::uint16_t code = WsaErrorFor(error, reason);
+  if (!sessionConnected_ && IsConnectFailure(code)) {
     // A refused or timed-out attempt is reported like a connection that ends at once.
     listener_.OnSessionConnected();
     return End(code, reason);

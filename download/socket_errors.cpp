@@ -32,6 +32,18 @@
 //
 // Qt reports a clean close and a reset alike as RemoteHostClosedError; the
 // client tells them apart itself (connection_probe.h).
+//
+// Qt's socket layer passes no system error number on, and on Linux and Windows
+// alike it reports several system errors as NetworkError. Its own English text
+// (the program loads no translations) tells them apart:
+//
+//   10060 WSAETIMEDOUT      "Connection timed out": the system gave up the connection
+//                           attempt (on Windows after about 21 s)
+//   10065 WSAEHOSTUNREACH   "Host unreachable"
+//   10048 WSAEADDRINUSE     "The bound address is already in use" (Windows, connecting)
+//   10049 WSAEADDRNOTAVAIL  "The address is not available" (Windows, connecting)
+//   10051 WSAENETUNREACH    any other text: the network is unreachable, or a read or
+//                           write failed
 
 #include "download/socket_errors.h"
 
@@ -83,6 +95,25 @@ std::uint16_t WsaErrorFor(QAbstractSocket::SocketError error) {
       break;
   }
   return wsa::kSystemCallFailure;
+}
+
+std::uint16_t WsaErrorFor(QAbstractSocket::SocketError error, const QString& errorText) {
+  struct NetworkFailure {
+    const char* text;
+    std::uint16_t number;
+  };
+  static constexpr NetworkFailure kNetworkFailures[] = {
+      {"Connection timed out", wsa::kTimedOut},
+      {"Host unreachable", wsa::kHostUnreachable},
+      {"The bound address is already in use", wsa::kAddressInUse},
+      {"The address is not available", wsa::kAddressNotAvailable},
+  };
+  if (error == QAbstractSocket::NetworkError) {
+    for (const NetworkFailure& failure : kNetworkFailures) {
+      if (errorText == QLatin1String(failure.text)) return failure.number;
+    }
+  }
+  return WsaErrorFor(error);
 }
 
 std::uint16_t WsaErrorFor(QHostInfo::HostInfoError error) {

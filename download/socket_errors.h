@@ -26,6 +26,7 @@ constexpr std::uint16_t kNoBuffers = 10055;           // WSAENOBUFS
 constexpr std::uint16_t kTimedOut = 10060;            // WSAETIMEDOUT
 constexpr std::uint16_t kConnectionRefused = 10061;   // WSAECONNREFUSED
 constexpr std::uint16_t kTooManyLoops = 10062;        // WSAELOOP
+constexpr std::uint16_t kHostUnreachable = 10065;     // WSAEHOSTUNREACH
 constexpr std::uint16_t kSystemCallFailure = 10107;   // WSASYSCALLFAILURE
 constexpr std::uint16_t kHostNotFound = 11001;        // WSAHOST_NOT_FOUND
 constexpr std::uint16_t kTryAgain = 11002;            // WSATRY_AGAIN
@@ -35,6 +36,11 @@ constexpr std::uint16_t kTryAgain = 11002;            // WSATRY_AGAIN
 namespace updater {
 
 std::uint16_t WsaErrorFor(QAbstractSocket::SocketError error);
+// The same, told apart by the socket's error text where Qt reports several
+// system errors as one: a connection attempt that the system timed out, an
+// unreachable host or network, an address in use or not available are all
+// NetworkError, on Linux and on Windows alike.
+std::uint16_t WsaErrorFor(QAbstractSocket::SocketError error, const QString& errorText);
 std::uint16_t WsaErrorFor(QHostInfo::HostInfoError error);
 std::uint16_t WsaErrorFor(ReplyFault fault);
 

@@ -2,13 +2,16 @@
 // the save dialog, and the file the add-on then loads.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/save_dialog.h"
 #include "app/status_bar.h"
 #include "app/updater.h"
 #include "tests/support/lua_chunk_reader.h"
@@ -106,6 +109,58 @@ TEST_F(ExportTest, TheDialogProposesQuorvaneLuaWithTheLuaFilter) {
   });
 }
 
+TEST(SaveDialogPatternsTest, TheToolkitsPatternsMatchWhatWindowsMatches) {
+  const std::pair<const char*, QStringList> cases[] = {
+      {"*.lua", {"*.lua"}},
+      {"*.*", {"*.*", "*"}},  // a name without a dot too
+      {"Quorvane.*", {"Quorvane.*", "Quorvane"}},
+      {"*.lua; *.txt", {"*.lua", "*.txt"}},
+  };
+  for (const auto& [windows, toolkit] : cases)
+    EXPECT_EQ(ToolkitPatterns(QString::fromLatin1(windows)), toolkit) << windows;
+}
+
+// The names a dialog's file list shows, in order.
+QStringList ListedNames(QFileDialog* dialog) {
+  auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+  QStringList names;
+  if (view == nullptr) return names;
+  for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+    names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+  names.sort();
+  return names;
+}
+
+TEST_F(ExportTest, AllFilesListsEveryNameAndPickingAnEntryKeepsTheTypedName) {
+  for (const char* name : {"Quorvane", "notes.txt", "old.lua"}) {
+    QFile file(PathIn(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QStringList everyName = {"Quorvane", "notes.txt", "old.lua"};
+  const QStringList luaFiles = {"old.lua"};
+  Export([&](QFileDialog* dialog) {
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (types != nullptr && name != nullptr) {
+      dialog->setDirectory(Folder());
+      const auto lists = [&](const QStringList& names) {
+        return QTest::qWaitFor([&] { return ListedNames(dialog) == names; }, 5000);
+      };
+      EXPECT_TRUE(lists(luaFiles)) << ListedNames(dialog).join(' ').toStdString();
+      name->setText(QStringLiteral("bids.lua"));
+      QTest::keyClick(types, Qt::Key_Down);
+      EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All files (*.*)"));
+      EXPECT_TRUE(lists(everyName)) << ListedNames(dialog).join(' ').toStdString();
+      EXPECT_EQ(name->text(), QStringLiteral("bids.lua")) << "no extension is put in";
+      QTest::keyClick(types, Qt::Key_Up);
+      EXPECT_TRUE(lists(luaFiles)) << ListedNames(dialog).join(' ').toStdString();
+    }
+    EXPECT_NE(types, nullptr);
+    EXPECT_NE(name, nullptr);
+    dialog->reject();
+  });
+}
+
 TEST_F(ExportTest, CancellingWritesNoFileAndThePreviewKeepsTheText) {
   Export([](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_TRUE(QDir(Folder()).entryList(QDir::Files).isEmpty());
@@ -136,6 +191,22 @@ TEST_F(ExportTest, TheNextExportProposesTheChosenPath) {
     EXPECT_EQ(dialog->selectedFiles().value(0), target);
     dialog->reject();
   });
+}
+
+TEST_F(ExportTest, ThePreviewShowsTheNamesWhileTheFileKeepsTheirBytes) {
+  // Zoë becomes UTF-8; the Å of Åse stays the one byte C5.
+  TFormUpdateProbe::PageBuffer(*window_) =
+      "<a href=\"viewmember.php?name=Zo\xEB\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">1</td>\n"
+      "<a href=\"viewmember.php?name=\xC5se\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">2</td>\n";
+  TFormUpdateProbe::DocEnd(*window_);
+  ExportTo(PathIn("Quorvane.lua"));
+  const QByteArray written = FileBytes(PathIn("Quorvane.lua"));
+  EXPECT_TRUE(written.startsWith("QuorvaneUsers = {\r\n\t[\"Zo\xC3\xAB\"] = 1,\r\n"
+                                 "\t[\"\xC5se\"] = 2,\r\n}"))
+      << written.left(60).toHex(' ').constData();
+  EXPECT_TRUE(Preview().startsWith(QString::fromUtf8("QuorvaneUsers = {\n\t[\"Zo\xC3\xAB\"] = 1,\n"
+                                                     "\t[\"\xC3\x85se\"] = 2,\n}")))
+      << Preview().left(60).toStdString();
 }
 
 TEST_F(ExportTest, AFieldThatIsNoNumberStopsTheExportBeforeThePreview) {

@@ -30,9 +30,11 @@ struct FloatCase {
 
 TEST_F(ParseTest, APageFromTheServerFillsTheListInPageOrder) {
   const FloatCase cases[] = {{false, "152", "-3"}, {true, "152.5", "-3.7"}};
-  // Zoë in ISO 8859-1 on the page, shown from the UTF-8 the parser makes of it.
+  // Zoë in ISO 8859-1 on the page, shown from the UTF-8 the parser makes of it;
+  // the Å of Åse stays the one byte C5 and shows as that character.
   const QByteArray page = "<html><table>\r\n" + MemberLines("Aldric", "152.50") +
-                          MemberLines("Zo\xEB", "-3.7") + "</table></html>\r\n";
+                          MemberLines("Zo\xEB", "-3.7") + MemberLines("\xC5se", "9") +
+                          "</table></html>\r\n";
   for (const FloatCase& floats : cases) {
     ScriptedServer server({{Reply(page)}});
     Find<QCheckBox>(*window_, "CheckBox1")->setChecked(floats.allowFloats);
@@ -40,7 +42,8 @@ TEST_F(ParseTest, APageFromTheServerFillsTheListInPageOrder) {
     Parse(server.Url("/dkp/listmembers.php"));
     QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && shown_.contains("file downloaded"), 10000);
     const QList<QStringList> expected = {{"Aldric", floats.aldricPoints},
-                                         {QString::fromUtf8("Zo\xC3\xAB"), floats.zoePoints}};
+                                         {QString::fromUtf8("Zo\xC3\xAB"), floats.zoePoints},
+                                         {QString::fromUtf8("\xC3\x85se"), "9"}};
     EXPECT_EQ(ShownRows(), expected);
     EXPECT_EQ(shown_.first(), QStringLiteral("Requesting URL to webserver"));
     EXPECT_EQ(shown_.last(), QStringLiteral("file downloaded"));

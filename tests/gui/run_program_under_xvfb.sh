@@ -24,6 +24,11 @@ title="This program extract info from EQDKP standings webpage for Quorvane"
 window=$(wait_for_window "$title") || { echo "the window never appeared"; exit 1; }
 sleep 0.5
 if [ -n "${SCREENSHOT:-}" ]; then import -frame -window "$window" "$SCREENSHOT"; fi
+# A main window: task lists and the window switcher show it.
+type=$(xprop -id "$window" _NET_WM_WINDOW_TYPE)
+[[ "$type" == *_NET_WM_WINDOW_TYPE_NORMAL* ]] || { echo "not a normal window: $type"; exit 1; }
+state=$(xprop -id "$window" _NET_WM_STATE)
+[[ "$state" != *SKIP_TASKBAR* && "$state" != *SKIP_PAGER* ]] || { echo "left out: $state"; exit 1; }
 wmctrl -i -c "$window"
 code=0
 wait "$pid" || code=$?

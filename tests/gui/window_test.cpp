@@ -59,15 +59,19 @@ TEST_F(WindowTest, FirstStartWithoutSettingsShowsTheDefaults) {
   EXPECT_FALSE(QFile::exists(PathIn("config.ini"))) << "reading must not create the file";
 }
 
-TEST_F(WindowTest, WindowIsAFixedToolWindowWithItsCaption) {
+TEST_F(WindowTest, WindowIsAFixedMainWindowWithItsCaptionAndACloseBoxOnly) {
   TFormUpdate window;
   EXPECT_EQ(window.windowTitle(),
             QStringLiteral("This program extract info from EQDKP standings webpage for Quorvane"));
   EXPECT_EQ(window.size(), QSize(715, 457));
   EXPECT_EQ(window.minimumSize(), window.maximumSize());
   const Qt::WindowFlags flags = window.windowFlags();
-  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+  // A tool window would have no taskbar button.
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "only the hints below";
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::MSWindowsFixedSizeDialogHint) << "a border that does not resize";
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 }
@@ -296,6 +300,12 @@ TEST_F(WindowTest, AFailedStartIsShownAndTheEntryStillReturnsZero) {
       {[] { throw std::runtime_error("Window could not be built"); },
        QStringLiteral("Window could not be built.")},
       {[] { throw 42; }, QString()},
+      // A message carries a path as the system's file names spell it: UTF-8,
+      // or on Windows the 8-bit code page.
+      {[] { throw std::runtime_error("Cannot create file C:/Jos\xC3\xA9/x.lua"); },
+       QStringLiteral("Cannot create file C:/Jos\u00e9/x.lua.")},
+      {[] { throw std::runtime_error("Unable to write to C:\\Jos\xE9\\config.ini"); },
+       QStringLiteral("Unable to write to C:\\Jos\u00e9\\config.ini.")},
   };
   auto* application = static_cast<TApplication*>(qApp);
   for (const Case& failing : cases) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "app/save_dialog.h"
 
 int main(int argc, char** argv) {
   // Windows are built off screen unless a platform is chosen: without a display
   // the program would end at once, and test discovery would find no tests.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   updater::TApplication application(argc, argv);
+  updater::TSaveDialog::UseToolkitDialog();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
