@@ -11,9 +11,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeView>
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/application.h"
@@ -115,20 +118,44 @@ std::string Bytes(const QLineEdit* edit, const std::string& readBytes) {
 // show as line breaks and read back as line ends.
 constexpr int kPreviewLinesPerBlock = 16;
 
-QString GroupedIntoBlocks(QString text) {
-  int line = 0;
+// Bytes of the file decoded and put into the preview at a time, so that a long
+// file is never held once more as one whole decoded text.
+constexpr std::size_t kPreviewPartBytes = std::size_t{1} << 20;
+
+// One part of the file as the preview shows it: without CR, its lines grouped
+// into blocks, counting the lines on from `line`.
+QString PreviewPart(std::string_view bytes, int& line) {
+  QString text = Decoded(bytes);
+  text.remove(QLatin1Char('\r'));
   for (QChar& c : text) {
     if (c == u'\n' && ++line % kPreviewLinesPerBlock != 0) c = QChar::LineSeparator;
   }
   return text;
 }
 
-// The preview shows the file's lines; the line ends are the file's business.
-QString PreviewText(const std::string& fileText) {
-  QString text = Decoded(fileText);
-  text.remove(QLatin1Char('\r'));
-  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-  return GroupedIntoBlocks(std::move(text));
+// The preview shows the file's lines; the line ends are the file's business,
+// so the file's last line end is not shown either. The parts end at line
+// ends, which no multi-byte character holds.
+void ShowPreview(QPlainTextEdit& preview, std::string_view fileText) {
+  const std::size_t lastShown = fileText.find_last_not_of('\r');
+  if (lastShown != std::string_view::npos && fileText[lastShown] == '\n')
+    fileText = fileText.substr(0, lastShown);
+  auto nextPart = [&fileText] {
+    const std::size_t lineEnd = fileText.find('\n', std::min(kPreviewPartBytes, fileText.size()));
+    const std::size_t size = lineEnd == std::string_view::npos ? fileText.size() : lineEnd + 1;
+    const std::string_view part = fileText.substr(0, size);
+    fileText.remove_prefix(size);
+    return part;
+  };
+  QTextDocument& document = *preview.document();
+  const bool undoRedo = document.isUndoRedoEnabled();
+  document.setUndoRedoEnabled(false);
+  int line = 0;
+  preview.setPlainText(PreviewPart(nextPart(), line));
+  QTextCursor end(&document);
+  end.movePosition(QTextCursor::End);
+  while (!fileText.empty()) end.insertText(PreviewPart(nextPart(), line));
+  document.setUndoRedoEnabled(undoRedo);
 }
 
 }  // namespace
@@ -376,7 +403,7 @@ void TFormUpdate::Button1Click() {
     return;
   }
   const std::string fileText = BuildLuaExport(members_->Rows(), bids, separator);
-  RichEdit1->setPlainText(PreviewText(fileText));
+  ShowPreview(*RichEdit1, fileText);
   if (SaveDialog1->Execute()) SaveFileReplacing(SaveDialog1->FileName, fileText);
   RichEdit1->appendPlainText(QString());
 }

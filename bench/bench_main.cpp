@@ -53,16 +53,23 @@ bool Flag(int argc, char** argv, std::string_view name) {
   return false;
 }
 
+bool WritePage(const std::string& folder, updater::bench::PageShape shape, int members) {
+  std::ofstream file(folder + '/' + updater::bench::PageName(shape, members), std::ios::binary);
+  file << updater::bench::GeneratedPage(shape, members);
+  return static_cast<bool>(file);
+}
+
 int WritePages(const std::string& folder) {
+  using updater::bench::PageShape;
   for (const int members : {1000, 10000, 100000}) {
-    std::ofstream file(folder + '/' + updater::bench::StandingsPageName(members), std::ios::binary);
-    file << updater::bench::StandingsPage(members);
     std::ofstream exportFile(folder + '/' + updater::bench::PointsExportName(members),
                              std::ios::binary);
     exportFile << updater::bench::PointsExport(members);
-    if (!file || !exportFile) return 1;
+    if (!WritePage(folder, PageShape::kTable, members) ||
+        !WritePage(folder, PageShape::kLongLines, members) || !exportFile)
+      return 1;
   }
-  return 0;
+  return WritePage(folder, PageShape::kDense, updater::bench::kMembersAtTheCap) ? 0 : 1;
 }
 
 int PrintIdleWindowRss() {

@@ -30,10 +30,10 @@ void MemberCounts(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond);
 }
 
-const QByteArray& Page(int members) {
-  static std::map<int, QByteArray> pages;
-  auto [page, added] = pages.try_emplace(members);
-  if (added) page->second = QByteArray::fromStdString(StandingsPage(members));
+const QByteArray& Page(int members, PageShape shape = PageShape::kTable) {
+  static std::map<std::pair<PageShape, int>, QByteArray> pages;
+  auto [page, added] = pages.try_emplace({shape, members});
+  if (added) page->second = QByteArray::fromStdString(GeneratedPage(shape, members));
   return page->second;
 }
 
@@ -41,11 +41,11 @@ int Members(const benchmark::State& state) { return static_cast<int>(state.range
 
 // The page on the server that scripts/bench starts (UPDATER_BENCH_SERVER, e.g.
 // http://127.0.0.1:8080), which serves the files of --write_pages.
-std::optional<QString> PageUrl(int members) {
+std::optional<QString> PageUrl(int members, PageShape shape = PageShape::kTable) {
   const QByteArray server = qgetenv("UPDATER_BENCH_SERVER");
   if (server.isEmpty()) return std::nullopt;
   return QString::fromLatin1(server) + QLatin1Char('/') +
-         QString::fromStdString(StandingsPageName(members));
+         QString::fromStdString(PageName(shape, members));
 }
 
 void ExpectRows(benchmark::State& state, std::size_t rows) {
@@ -53,8 +53,8 @@ void ExpectRows(benchmark::State& state, std::size_t rows) {
     state.SkipWithError("the page did not give one row per member");
 }
 
-void BM_ParseStandings(benchmark::State& state) {
-  const QByteArray& page = Page(Members(state));
+void ParsePage(benchmark::State& state, PageShape shape) {
+  const QByteArray& page = Page(Members(state), shape);
   const std::string_view bytes(page.constData(), static_cast<std::size_t>(page.size()));
   const char separator = LocaleDecimalSeparator();
   std::size_t rows = 0;
@@ -66,7 +66,15 @@ void BM_ParseStandings(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * page.size());
   ExpectRows(state, rows);
 }
+
+void BM_ParseStandings(benchmark::State& state) { ParsePage(state, PageShape::kTable); }
 BENCHMARK(BM_ParseStandings)->Apply(MemberCounts);
+
+// The same members on long lines full of links to other pages of the site.
+void BM_ParseStandingsLongLines(benchmark::State& state) {
+  ParsePage(state, PageShape::kLongLines);
+}
+BENCHMARK(BM_ParseStandingsLongLines)->Apply(MemberCounts);
 
 // The points export of N players read as the window reads it, detection included.
 void BM_ParsePointsExport(benchmark::State& state) {
@@ -175,8 +183,8 @@ void BM_DownloadOneByteChunks64MiB(benchmark::State& state) { DownloadBody(state
 BENCHMARK(BM_DownloadOneByteChunks64MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Parse click to saved file: download, list, export text, preview, save dialog, file.
-void BM_FullFlow(benchmark::State& state) {
-  const std::optional<QString> url = PageUrl(Members(state));
+void FullFlow(benchmark::State& state, PageShape shape) {
+  const std::optional<QString> url = PageUrl(Members(state), shape);
   if (!url) return state.SkipWithError("UPDATER_BENCH_SERVER is not set");
   ShownWindow window;
   const QString target = QDir::current().filePath(QStringLiteral("Quorvane.lua"));
@@ -188,7 +196,18 @@ void BM_FullFlow(benchmark::State& state) {
   ExpectRows(state, static_cast<std::size_t>(window.RowCount()));
   if (!QFileInfo::exists(target)) state.SkipWithError("the export file was not saved");
 }
+
+void BM_FullFlow(benchmark::State& state) { FullFlow(state, PageShape::kTable); }
 BENCHMARK(BM_FullFlow)->Apply(MemberCounts)->UseRealTime();
+
+// The full flow once on the page that fills the download's 256 MiB cap, for
+// the peak memory (scripts/bench runs it on its own).
+void BM_FullFlowAtTheCap(benchmark::State& state) { FullFlow(state, PageShape::kDense); }
+BENCHMARK(BM_FullFlowAtTheCap)
+    ->Arg(kMembersAtTheCap)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace updater::bench

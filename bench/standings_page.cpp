@@ -98,6 +98,36 @@ void AppendMember(std::string& page, int member, std::minstd_rand& random) {
   AppendLine(page, "    </tr>");
 }
 
+// A cell with a link to another page of the site, such as an item or a raid.
+std::string SiteLinkCell(std::string_view page, long id) {
+  return "<td><a href=\"" + std::string(page) + "?id=" + std::to_string(id) + "\">Entry " +
+         std::to_string(id) + "</a></td>";
+}
+
+// A long line: `text`, then `links` cells linking to other pages of the site.
+std::string WithSiteLinks(std::string text, int links, std::minstd_rand& random) {
+  constexpr std::array<std::string_view, 4> kPages = {"viewitem.php", "viewraid.php",
+                                                      "viewevent.php", "viewnews.php"};
+  for (int i = 0; i < links; ++i)
+    text += SiteLinkCell(kPages[random() % kPages.size()], static_cast<long>(random() % 100000));
+  return text;
+}
+
+// Eleven long lines, as AppendMember's, each with links to other pages.
+void AppendLinkedMember(std::string& page, int member, std::minstd_rand& random) {
+  const std::string name = MemberName(member, random);
+  const long points = static_cast<long>(random() % 900000) - 400000;
+  AppendLine(page, WithSiteLinks("    <tr class=\"row1\">", 3, random));
+  AppendLine(page, WithSiteLinks("      <td width=\"20%\"><a href=\"viewmember.php?s=&amp;name=" +
+                                     name + "\">" + name + "</a></td>",
+                                 2, random));
+  for (int cell = 0; cell < 6; ++cell)
+    AppendLine(page, WithSiteLinks(Cell(std::to_string(random() % 1000)), 1, random));
+  AppendLine(page, WithSiteLinks(PointsCell(points), 2, random));
+  AppendLine(page, WithSiteLinks(Cell("2009-01-01"), 1, random));
+  AppendLine(page, "    </tr>");
+}
+
 }  // namespace
 
 std::string StandingsPage(int members) {
@@ -109,8 +139,45 @@ std::string StandingsPage(int members) {
   return page;
 }
 
-std::string StandingsPageName(int members) {
-  return "members-" + std::to_string(members) + ".html";
+std::string LongLineStandingsPage(int members) {
+  std::minstd_rand random(static_cast<unsigned>(members));
+  std::string page;
+  AppendHead(page);
+  for (int member = 1; member <= members; ++member) AppendLinkedMember(page, member, random);
+  AppendFoot(page);
+  return page;
+}
+
+std::string DenseStandingsPage(int members) {
+  std::minstd_rand random(static_cast<unsigned>(members));
+  std::string page;
+  page.reserve(static_cast<std::size_t>(members) * 76);
+  auto appendPointsCell = [&page, &random] {
+    const long points = static_cast<long>(random() % 900000) - 400000;
+    page.append("<td class=\"p\">").append(Points(points)).append("</td></tr>\r\n");
+  };
+  for (int member = 1; member <= members; ++member) {
+    page.append("<tr><a href=\"viewmember.php?name=M").append(std::to_string(member)).append("\">");
+    appendPointsCell();
+  }
+  // The points of the last seven members.
+  for (int line = 0; line < 7; ++line) appendPointsCell();
+  return page;
+}
+
+std::string GeneratedPage(PageShape shape, int members) {
+  switch (shape) {
+    case PageShape::kTable: return StandingsPage(members);
+    case PageShape::kLongLines: return LongLineStandingsPage(members);
+    case PageShape::kDense: return DenseStandingsPage(members);
+  }
+  return {};
+}
+
+std::string PageName(PageShape shape, int members) {
+  constexpr std::array<std::string_view, 3> kPrefixes = {"members-", "long-lines-", "dense-"};
+  return std::string(kPrefixes[static_cast<std::size_t>(shape)]) + std::to_string(members) +
+         ".html";
 }
 
 }  // namespace updater::bench

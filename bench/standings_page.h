@@ -10,7 +10,26 @@ namespace updater::bench {
 // The same bytes for the same count on every call.
 std::string StandingsPage(int members);
 
-// The page's file name as the benchmarks and the server use it: members-N.html.
-std::string StandingsPageName(int members);
+// A page of the same members on long lines full of links to other pages of
+// the site (items, raids), which begin like member links: about 1,200 bytes
+// per member.
+std::string LongLineStandingsPage(int members);
+
+// The smallest page in which every member counts: one line per member, with
+// the member's link and the points of the member seven lines above. About 76
+// bytes per member, so 3.5 million members nearly fill the download's 256 MiB cap.
+std::string DenseStandingsPage(int members);
+
+// The members of the dense page that nearly fills the download's 256 MiB cap.
+constexpr int kMembersAtTheCap = 3'500'000;
+
+enum class PageShape { kTable, kLongLines, kDense };
+
+// The page of that shape: StandingsPage, LongLineStandingsPage or DenseStandingsPage.
+std::string GeneratedPage(PageShape shape, int members);
+
+// The page's file name as the benchmarks and the server use it:
+// members-N.html, long-lines-N.html or dense-N.html.
+std::string PageName(PageShape shape, int members);
 
 }  // namespace updater::bench

@@ -86,6 +86,21 @@ std::optional<double> ShortNumberValue(const NumberParts& parts) {
   return parts.negative ? -value : value;
 }
 
+// The whole digits of a number of at most 15 digits and no exponent, as
+// FormatWholeNumber writes its value: no leading zeros, no sign for zero.
+// Below 10^15 a double's rounding cannot reach the next whole number from
+// fewer than 15 digits, so the whole part is exact.
+std::optional<std::string> ShortWholeNumberText(const NumberParts& parts) {
+  constexpr std::size_t kMaxDigits = 15;
+  if (parts.hasExponent || parts.whole.size() + parts.fraction.size() > kMaxDigits)
+    return std::nullopt;
+  const std::size_t first = parts.whole.find_first_not_of('0');
+  if (first == std::string_view::npos) return std::string("0");
+  std::string text = parts.negative ? "-" : "";
+  text.append(parts.whole.substr(first));
+  return text;
+}
+
 // Converts with std::from_chars, which ignores the C locale, unlike strtod;
 // that matters because the application object sets the C locale from the
 // environment. Refuses a value out of range.
@@ -251,6 +266,15 @@ std::optional<double> TryReadLocaleNumber(std::string_view text, char separator)
   if (!SplitNumberText(TrimBlanks(text), separator, parts)) return std::nullopt;
   if (const std::optional<double> value = ShortNumberValue(parts)) return value;
   return ConvertedNumberValue(parts);
+}
+
+std::optional<std::string> WholeNumberText(std::string_view text, char separator) {
+  NumberParts parts;
+  if (!SplitNumberText(TrimBlanks(text), separator, parts)) return std::nullopt;
+  if (std::optional<std::string> whole = ShortWholeNumberText(parts)) return whole;
+  const std::optional<double> value = ConvertedNumberValue(parts);
+  if (!value) return std::nullopt;
+  return FormatWholeNumber(*value);
 }
 
 double ReadLocaleNumber(std::string_view text, char separator) {

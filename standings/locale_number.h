@@ -42,4 +42,10 @@ std::string FormatGeneral(double value, char separator);
 // beyond the 32-bit range are written as their exact whole-number part.
 std::string FormatWholeNumber(double value);
 
+// FormatWholeNumber of the number that TryReadLocaleNumber reads from
+// `text`, or nothing for a refused text. A text of at most 15 digits without
+// exponent is written from its digits: its value's whole part is the number
+// its whole digits give.
+std::optional<std::string> WholeNumberText(std::string_view text, char separator);
+
 }  // namespace updater

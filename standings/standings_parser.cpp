@@ -1,206 +1,51 @@
 #include "standings/standings_parser.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "standings/locale_number.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "standings/member_fields.h"
+#include "standings/page_scanner.h"
 
 namespace updater {
 
 namespace {
 
-constexpr std::string_view kMarker = "href=\"viewmember.php";
-constexpr std::string_view kNameKey = "name=";
-constexpr std::string_view kClassKey = "class=";
+// The member link. Its 'v' and 'b' seldom stand seven bytes apart elsewhere,
+// also not in links to other pages of the site ("viewitem.php").
+constexpr SearchText kMarker{"href=\"viewmember.php", 6, 13};
 constexpr std::size_t kPointsLineDistance =
     7;  // the points line lies seven lines below the marker line
 
-// ISO 8859-1 letters that the add-on wants as UTF-8. Not every letter is in
-// the set (Ã, Å, Æ, Õ, Ø and others stay single bytes), so it is spelled out.
-constexpr bool IsConvertedNameByte(unsigned byte) {
-  auto in = [byte](unsigned first, unsigned last) { return byte >= first && byte <= last; };
-  return in(0xC0, 0xC2) || byte == 0xC4 || in(0xC7, 0xCF) || in(0xD1, 0xD4) || byte == 0xD6 ||
-         in(0xD9, 0xDC) || in(0xE0, 0xE4) || in(0xE6, 0xEF) || in(0xF1, 0xF6) || in(0xF8, 0xFC);
+// The stop message quotes no more than this of a points text.
+constexpr std::size_t kQuotedPointsBytes = 40;
+
+std::string BadPointsMessage(std::string_view points) {
+  if (points.size() <= kQuotedPointsBytes) return ConvertErrorMessage(points);
+  return ConvertErrorMessage(std::string(points.substr(0, kQuotedPointsBytes)) + "...");
 }
 
-constexpr std::array<bool, 256> kConvertedNameBytes = [] {
-  std::array<bool, 256> table{};
-  for (unsigned byte = 0; byte < table.size(); ++byte) table[byte] = IsConvertedNameByte(byte);
-  return table;
-}();
-
-void AppendConvertedNameChar(std::string& out, unsigned char byte) {
-  if (kConvertedNameBytes[byte]) {
-    out += static_cast<char>(0xC3);
-    out += static_cast<char>(byte - 0x40);
-  } else {
-    out += static_cast<char>(byte);
-  }
+// The points as number text: general format, or the whole number.
+std::optional<std::string> NumberText(std::string_view points, char decimalSeparator,
+                                      bool allowFloats) {
+  if (!allowFloats) return WholeNumberText(points, decimalSeparator);
+  const std::optional<double> value = TryReadLocaleNumber(points, decimalSeparator);
+  if (!value) return std::nullopt;
+  return FormatGeneral(*value, decimalSeparator);
 }
 
-// The page's text, which ends at its first zero byte. The zero is looked for
-// only as far as the reading has got, in bytes it has just read, so that a
-// large page is not read once more from memory for it alone.
-class PageText {
- public:
-  explicit PageText(std::string_view page) : text_(page) {}
-
-  std::string_view View() const { return text_; }
-
-  // Whether the text holds no zero byte before `end`; where it does, the text
-  // is cut there and the caller reads again what it read beyond the cut.
-  bool HasNoZeroBefore(std::size_t end) {
-    if (end <= checked_) return true;
-    const void* zero = std::memchr(text_.data() + checked_, '\0', end - checked_);
-    if (zero == nullptr) {
-      checked_ = end;
-      return true;
-    }
-    text_ =
-        text_.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text_.data()));
-    checked_ = text_.size();
-    return false;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t checked_ = 0;  // no zero byte lies before it
-};
-
-#if defined(__SSE2__)
-constexpr std::size_t kChunk = sizeof(__m128i);
-
-// One bit per byte of the sixteen at `bytes`, set where the byte is CR or LF.
-unsigned BreakMask(const char* bytes) {
-  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i isBreak = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')),
-                                       _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
-  return static_cast<unsigned>(_mm_movemask_epi8(isBreak));
-}
-#endif
-
-bool IsBreak(char c) { return c == '\n' || c == '\r'; }
-
-// Position of the first CR or LF at or after `pos`, or the text's size. Where
-// the processor has SSE2, sixteen bytes are tested at once.
-std::size_t FindLineBreak(std::string_view text, std::size_t pos) {
-#if defined(__SSE2__)
-  for (; pos + kChunk <= text.size(); pos += kChunk) {
-    if (const unsigned mask = BreakMask(text.data() + pos)) return pos + std::countr_zero(mask);
-  }
-#endif
-  while (pos < text.size() && !IsBreak(text[pos])) ++pos;
-  return pos;
-}
-
-// Position just after the last CR or LF before `pos`, but not before `floor`.
-std::size_t FindLineStart(std::string_view text, std::size_t floor, std::size_t pos) {
-#if defined(__SSE2__)
-  for (; pos >= floor + kChunk; pos -= kChunk) {
-    if (const unsigned mask = BreakMask(text.data() + pos - kChunk))
-      return pos - kChunk + std::bit_width(mask);
-  }
-#endif
-  while (pos > floor && !IsBreak(text[pos - 1])) --pos;
-  return pos;
-}
-
-// Walks the page's lines. A line break is CR LF, a lone LF or a lone CR (so
-// LF CR is two breaks), a break at the very end of the text starts no line.
-class LineWalker {
- public:
-  explicit LineWalker(std::string_view text) : text_(text) {}
-
-  // End of the line that holds `pos`: its first break character, or the text's size.
-  std::size_t LineEnd(std::size_t pos) const { return FindLineBreak(text_, pos); }
-
-  // Start of the line after the one ending at `lineEnd`, if there is one.
-  std::optional<std::size_t> NextLineStart(std::size_t lineEnd) const {
-    if (lineEnd == text_.size()) return std::nullopt;
-    const bool crLf =
-        text_[lineEnd] == '\r' && lineEnd + 1 < text_.size() && text_[lineEnd + 1] == '\n';
-    const std::size_t next = lineEnd + (crLf ? 2 : 1);
-    if (next == text_.size()) return std::nullopt;
-    return next;
-  }
-
-  // The line `distance` lines below the line ending at `lineEnd`, if there is one.
-  std::optional<std::string_view> LineBelow(std::size_t lineEnd, std::size_t distance) const {
-    std::size_t end = lineEnd;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < distance; ++i) {
-      const std::optional<std::size_t> next = NextLineStart(end);
-      if (!next) return std::nullopt;
-      start = *next;
-      end = LineEnd(start);
-    }
-    return text_.substr(start, end - start);
-  }
-
-  // Start of the line that holds `pos`, given that `floor` is a line start at or before it.
-  std::size_t LineStart(std::size_t floor, std::size_t pos) const {
-    return FindLineStart(text_, floor, pos);
-  }
-
-  // 0-based number of the line that starts at `lineStart`: the breaks before it.
-  std::size_t LineNumber(std::size_t lineStart) const {
-    std::size_t breaks = 0;
-    for (std::size_t i = 0; i < lineStart; ++i) {
-      const bool crBeforeLf = text_[i] == '\r' && text_[i + 1] == '\n';
-      if (text_[i] == '\n' || (text_[i] == '\r' && !crBeforeLf)) ++breaks;
-    }
-    return breaks;
-  }
-
- private:
-  std::string_view text_;
-};
-
-// The bytes from `pos` up to, not including, the first `stop` byte or the end of the line.
-std::string_view ScanUpTo(std::string_view line, std::size_t pos, char stop) {
-  pos = std::min(pos, line.size());
-  return line.substr(pos, line.find(stop, pos) - pos);
-}
-
-// The transcoded member name: after the first "name=", up to a double quote.
-std::string ReadName(std::string_view markerLine) {
-  const std::size_t key = markerLine.find(kNameKey);
-  if (key == std::string_view::npos) return {};
-  const std::string_view raw = ScanUpTo(markerLine, key + kNameKey.size(), '"');
-  // Most names are plain ASCII; only bytes from C0 up can need two bytes.
-  const bool plain = std::all_of(raw.begin(), raw.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0xC0; });
-  if (plain) return std::string(raw);
-  std::string name;
-  name.reserve(raw.size() * 2);
-  for (const char byte : raw) AppendConvertedNameChar(name, static_cast<unsigned char>(byte));
-  return name;
-}
-
-struct PointsField {
-  bool hasClass = false;
-  std::string points;
-};
-
-// The class value follows "class=" and one more character (the opening quote)
-// and runs to a double quote; the points begin two characters after it (past
-// the closing quote and '>') and run to the next '<'.
-PointsField ReadPointsField(std::string_view pointsLine, char decimalSeparator) {
-  const std::size_t key = pointsLine.find(kClassKey);
-  if (key == std::string_view::npos) return {};
-  const std::size_t classStart = key + kClassKey.size() + 1;
-  const std::string_view classText = ScanUpTo(pointsLine, classStart, '"');
-  const std::size_t pointsStart = std::min(classStart, pointsLine.size()) + classText.size() + 2;
-  PointsField field{!classText.empty(), std::string(ScanUpTo(pointsLine, pointsStart, '<'))};
-  std::replace(field.points.begin(), field.points.end(), '.', decimalSeparator);
-  return field;
+// Room for more rows when the list is full. Once enough rows give the rate,
+// as many as the part of the page read so far promises for the whole page,
+// so that a long list is neither moved again and again nor left with twice
+// the room it needs; at least an eighth more, so that growth stays geometric.
+void MakeRoomForRow(std::vector<MemberRow>& rows, std::size_t readBytes, std::size_t pageBytes) {
+  constexpr std::size_t kRowsForARate = 1024;
+  if (rows.size() < rows.capacity() || rows.size() < kRowsForARate) return;
+  const double promised = static_cast<double>(rows.size()) * static_cast<double>(pageBytes) /
+                          static_cast<double>(readBytes);
+  const auto promisedRows = static_cast<std::size_t>(promised * (1 + 1.0 / 64));
+  rows.reserve(std::max(promisedRows, rows.size() + rows.size() / 8));
 }
 
 StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t line,
@@ -213,52 +58,35 @@ StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::s
 
 }  // namespace
 
-std::string ConvertNameChar(unsigned char byte) {
-  std::string out;
-  AppendConvertedNameChar(out, byte);
-  return out;
-}
-
 StandingsResult ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats) {
-  PageText pageText(page);
+  PageScanner scanner(page);
   StandingsResult result;
 
   std::size_t searchFrom = 0;  // always the start of a line
-  for (;;) {
-    const std::string_view text = pageText.View();
-    const LineWalker lines(text);
-    const std::size_t markerPos = text.find(kMarker, searchFrom);
-    if (markerPos == std::string_view::npos) break;
-    const std::size_t lineStart = lines.LineStart(searchFrom, markerPos);
-    const std::size_t lineEnd = lines.LineEnd(markerPos);
-
+  while (const std::optional<std::size_t> markerPos = scanner.Find(kMarker, searchFrom)) {
+    const std::size_t lineStart = scanner.LineStart(searchFrom, *markerPos);
+    const std::size_t lineEnd = scanner.LineEnd(*markerPos + kMarker.text.size());
     const std::optional<std::string_view> pointsLine =
-        lines.LineBelow(lineEnd, kPointsLineDistance);
-    // Everything this member depends on lies before the end of its points
-    // line, or of the marker where the points line is missing.
-    const std::size_t readEnd =
-        pointsLine ? static_cast<std::size_t>(pointsLine->data() - text.data()) + pointsLine->size()
-                   : markerPos + kMarker.size();
-    if (!pageText.HasNoZeroBefore(readEnd)) continue;
+        scanner.LineBelow(lineEnd, kPointsLineDistance);
     if (!pointsLine) {
-      const std::size_t line = lines.LineNumber(lineStart);
+      const std::size_t line = scanner.LineNumber(lineStart);
       return Stopped(
           std::move(result), StandingsResult::End::MissingPointsLine, line,
           "List index out of bounds (" + std::to_string(line + kPointsLineDistance) + ")");
     }
-    std::string name = ReadName(text.substr(lineStart, lineEnd - lineStart));
+    std::string name = ReadName(scanner.Slice(lineStart, lineEnd));
     PointsField field = ReadPointsField(*pointsLine, decimalSeparator);
     if (!name.empty() && !field.points.empty() && field.hasClass) {
-      const std::optional<double> value = TryReadLocaleNumber(field.points, decimalSeparator);
-      if (!value) {
+      std::optional<std::string> points = NumberText(field.points, decimalSeparator, allowFloats);
+      if (!points) {
         return Stopped(std::move(result), StandingsResult::End::BadPoints,
-                       lines.LineNumber(lineStart), ConvertErrorMessage(field.points));
+                       scanner.LineNumber(lineStart), BadPointsMessage(field.points));
       }
-      result.rows.push_back({std::move(name), allowFloats ? FormatGeneral(*value, decimalSeparator)
-                                                          : FormatWholeNumber(*value)});
+      MakeRoomForRow(result.rows, *markerPos + 1, page.size());
+      result.rows.push_back({std::move(name), std::move(*points)});
     }
 
-    const std::optional<std::size_t> next = lines.NextLineStart(lineEnd);
+    const std::optional<std::size_t> next = scanner.NextLineStart(lineEnd);
     if (!next) break;
     searchFrom = *next;
   }

@@ -26,7 +26,8 @@ struct StandingsResult {
   std::vector<MemberRow> rows;  // the members found, in page order
   End end = End::Complete;
   std::size_t stopLine = 0;  // 0-based number of the member link line where the read stopped
-  std::string error;         // the error's own message when the read stopped early
+  std::string error;         // the error's own message when the read stopped early; it
+                             // quotes a points text by at most 40 bytes, then "..."
 };
 
 // The bytes a name byte becomes: two bytes (C3, byte - 0x40) for the 48

@@ -96,6 +96,24 @@ TEST_F(ExportTest, ConfirmedExportWritesTheFileTheAddOnLoads) {
   EXPECT_EQ(tables.config.at("secretbids"), test::LuaNumber(1LL));
 }
 
+// A file of several megabytes goes into the preview a part at a time; the
+// preview still shows it whole.
+TEST_F(ExportTest, ThePreviewOfALongFileShowsItWhole) {
+  QByteArray page;
+  constexpr int kMembers = 200000;
+  for (int member = 0; member < kMembers + 7; ++member) {
+    page += "<a href=\"viewmember.php?name=M" + QByteArray::number(member) + "\">" +
+            "<td class=\"p\">" + QByteArray::number(member) + "</td>\n";
+  }
+  TFormUpdateProbe::PageBuffer(*window_) = page;
+  TFormUpdateProbe::DocEnd(*window_);
+  const QString target = PathIn("Quorvane.lua");
+  ExportTo(target);
+  const QByteArray written = FileBytes(target);
+  ASSERT_GT(written.size(), 3 << 20);
+  EXPECT_TRUE(Preview() == PreviewAfterExport(written)) << "the preview differs from the file";
+}
+
 TEST_F(ExportTest, TheDialogProposesQuorvaneLuaWithTheLuaFilter) {
   Export([](QFileDialog* dialog) {
     EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(),

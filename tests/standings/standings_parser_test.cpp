@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/standings/reference_agreement.h"
 #include "tests/support/case_name.h"
 
 namespace updater {
@@ -61,6 +62,7 @@ TEST_P(ParseStandingsPageTest, FindsTheMembersOfThePage) {
     EXPECT_EQ(result.stopLine, c.stopLine);
     EXPECT_EQ(result.error, c.error);
   }
+  ExpectSameAsBefore(c.page);
 }
 
 const std::string kNoNameMarker = "<td><a href=\"viewmember.php?id=4\">Aldric</a></td>";
@@ -184,7 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Aldric", "3"}, {"Bea", "2"}},
                  End::BadPoints,
                  16,
-                 "'1,234.50' is not a valid floating point value"}),
+                 "'1,234.50' is not a valid floating point value"},
+        PageCase{"PointsTextOf40BytesIsQuotedWhole",
+                 GoodMember("Aldric", std::string(39, '1') + "x"),
+                 {},
+                 End::BadPoints,
+                 0,
+                 "'" + std::string(39, '1') + "x' is not a valid floating point value"},
+        PageCase{"LongerPointsTextIsQuotedBy40BytesAndDots",
+                 GoodMember("Aldric", std::string(40, '1') + "x"),
+                 {},
+                 End::BadPoints,
+                 0,
+                 "'" + std::string(40, '1') + "...' is not a valid floating point value"},
+        PageCase{"TenMegabytePointsTextIsQuotedBy40Bytes",
+                 GoodMember("Bea", "7") + GoodMember("Aldric", "1 " + std::string(10 << 20, '2')),
+                 {{"Bea", "7"}},
+                 End::BadPoints,
+                 8,
+                 "'1 " + std::string(38, '2') + "...' is not a valid floating point value"}),
     test::CaseLabel());
 
 struct PointsCase {

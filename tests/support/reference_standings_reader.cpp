@@ -1,0 +1,203 @@
+#include "tests/support/reference_standings_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <optional>
+
+#include "standings/locale_number.h"
+#include "standings/member_fields.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace updater::reference {
+
+namespace {
+
+constexpr std::string_view kMarker = "href=\"viewmember.php";
+constexpr std::size_t kPointsLineDistance =
+    7;  // the points line lies seven lines below the marker line
+
+// The page's text, which ends at its first zero byte. The zero is looked for
+// only as far as the reading has got, in bytes it has just read, so that a
+// large page is not read once more from memory for it alone.
+class PageText {
+ public:
+  explicit PageText(std::string_view page) : text_(page) {}
+
+  std::string_view View() const { return text_; }
+
+  // Whether the text holds no zero byte before `end`; where it does, the text
+  // is cut there and the caller reads again what it read beyond the cut.
+  bool HasNoZeroBefore(std::size_t end) {
+    if (end <= checked_) return true;
+    const void* zero = std::memchr(text_.data() + checked_, '\0', end - checked_);
+    if (zero == nullptr) {
+      checked_ = end;
+      return true;
+    }
+    text_ =
+        text_.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text_.data()));
+    checked_ = text_.size();
+    return false;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t checked_ = 0;  // no zero byte lies before it
+};
+
+#if defined(__SSE2__)
+constexpr std::size_t kChunk = sizeof(__m128i);
+
+// One bit per byte of the sixteen at `bytes`, set where the byte is CR or LF.
+unsigned BreakMask(const char* bytes) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i isBreak = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')),
+                                       _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+  return static_cast<unsigned>(_mm_movemask_epi8(isBreak));
+}
+#endif
+
+bool IsBreak(char c) { return c == '\n' || c == '\r'; }
+
+// Position of the first CR or LF at or after `pos`, or the text's size. Where
+// the processor has SSE2, sixteen bytes are tested at once.
+std::size_t FindLineBreak(std::string_view text, std::size_t pos) {
+#if defined(__SSE2__)
+  for (; pos + kChunk <= text.size(); pos += kChunk) {
+    if (const unsigned mask = BreakMask(text.data() + pos)) return pos + std::countr_zero(mask);
+  }
+#endif
+  while (pos < text.size() && !IsBreak(text[pos])) ++pos;
+  return pos;
+}
+
+// Position just after the last CR or LF before `pos`, but not before `floor`.
+std::size_t FindLineStart(std::string_view text, std::size_t floor, std::size_t pos) {
+#if defined(__SSE2__)
+  for (; pos >= floor + kChunk; pos -= kChunk) {
+    if (const unsigned mask = BreakMask(text.data() + pos - kChunk))
+      return pos - kChunk + std::bit_width(mask);
+  }
+#endif
+  while (pos > floor && !IsBreak(text[pos - 1])) --pos;
+  return pos;
+}
+
+// Walks the page's lines. A line break is CR LF, a lone LF or a lone CR (so
+// LF CR is two breaks), a break at the very end of the text starts no line.
+class LineWalker {
+ public:
+  explicit LineWalker(std::string_view text) : text_(text) {}
+
+  // End of the line that holds `pos`: its first break character, or the text's size.
+  std::size_t LineEnd(std::size_t pos) const { return FindLineBreak(text_, pos); }
+
+  // Start of the line after the one ending at `lineEnd`, if there is one.
+  std::optional<std::size_t> NextLineStart(std::size_t lineEnd) const {
+    if (lineEnd == text_.size()) return std::nullopt;
+    const bool crLf =
+        text_[lineEnd] == '\r' && lineEnd + 1 < text_.size() && text_[lineEnd + 1] == '\n';
+    const std::size_t next = lineEnd + (crLf ? 2 : 1);
+    if (next == text_.size()) return std::nullopt;
+    return next;
+  }
+
+  // The line `distance` lines below the line ending at `lineEnd`, if there is one.
+  std::optional<std::string_view> LineBelow(std::size_t lineEnd, std::size_t distance) const {
+    std::size_t end = lineEnd;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < distance; ++i) {
+      const std::optional<std::size_t> next = NextLineStart(end);
+      if (!next) return std::nullopt;
+      start = *next;
+      end = LineEnd(start);
+    }
+    return text_.substr(start, end - start);
+  }
+
+  // Start of the line that holds `pos`, given that `floor` is a line start at or before it.
+  std::size_t LineStart(std::size_t floor, std::size_t pos) const {
+    return FindLineStart(text_, floor, pos);
+  }
+
+  // 0-based number of the line that starts at `lineStart`: the breaks before it.
+  std::size_t LineNumber(std::size_t lineStart) const {
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < lineStart; ++i) {
+      const bool crBeforeLf = text_[i] == '\r' && text_[i + 1] == '\n';
+      if (text_[i] == '\n' || (text_[i] == '\r' && !crBeforeLf)) ++breaks;
+    }
+    return breaks;
+  }
+
+ private:
+  std::string_view text_;
+};
+
+// A points text as the stop message quotes it: at most 40 bytes, then "...".
+std::string Quoted(const std::string& points) {
+  return points.size() > 40 ? points.substr(0, 40) + "..." : points;
+}
+
+StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t line,
+                        std::string error) {
+  result.end = end;
+  result.stopLine = line;
+  result.error = std::move(error);
+  return result;
+}
+
+}  // namespace
+
+StandingsResult ParseStandingsAsBefore(std::string_view page, char decimalSeparator, bool allowFloats) {
+  PageText pageText(page);
+  StandingsResult result;
+
+  std::size_t searchFrom = 0;  // always the start of a line
+  for (;;) {
+    const std::string_view text = pageText.View();
+    const LineWalker lines(text);
+    const std::size_t markerPos = text.find(kMarker, searchFrom);
+    if (markerPos == std::string_view::npos) break;
+    const std::size_t lineStart = lines.LineStart(searchFrom, markerPos);
+    const std::size_t lineEnd = lines.LineEnd(markerPos);
+
+    const std::optional<std::string_view> pointsLine =
+        lines.LineBelow(lineEnd, kPointsLineDistance);
+    // Everything this member depends on lies before the end of its points
+    // line, or of the marker where the points line is missing.
+    const std::size_t readEnd =
+        pointsLine ? static_cast<std::size_t>(pointsLine->data() - text.data()) + pointsLine->size()
+                   : markerPos + kMarker.size();
+    if (!pageText.HasNoZeroBefore(readEnd)) continue;
+    if (!pointsLine) {
+      const std::size_t line = lines.LineNumber(lineStart);
+      return Stopped(
+          std::move(result), StandingsResult::End::MissingPointsLine, line,
+          "List index out of bounds (" + std::to_string(line + kPointsLineDistance) + ")");
+    }
+    std::string name = ReadName(text.substr(lineStart, lineEnd - lineStart));
+    PointsField field = ReadPointsField(*pointsLine, decimalSeparator);
+    if (!name.empty() && !field.points.empty() && field.hasClass) {
+      const std::optional<double> value = TryReadLocaleNumber(field.points, decimalSeparator);
+      if (!value) {
+        return Stopped(std::move(result), StandingsResult::End::BadPoints,
+                       lines.LineNumber(lineStart), ConvertErrorMessage(Quoted(field.points)));
+      }
+      result.rows.push_back({std::move(name), allowFloats ? FormatGeneral(*value, decimalSeparator)
+                                                          : FormatWholeNumber(*value)});
+    }
+
+    const std::optional<std::size_t> next = lines.NextLineStart(lineEnd);
+    if (!next) break;
+    searchFrom = *next;
+  }
+  return result;
+}
+
+}  // namespace updater::reference

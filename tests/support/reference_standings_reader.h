@@ -1,0 +1,15 @@
+#pragma once
+// The standings reader as it was before the page was read by skipping: it
+// finds every line break and tests every line. It is kept as the reference
+// that the product's reader must agree with, row for row and in how it ends.
+
+#include <string_view>
+
+#include "standings/standings_parser.h"
+
+namespace updater::reference {
+
+StandingsResult ParseStandingsAsBefore(std::string_view page, char decimalSeparator,
+                                       bool allowFloats);
+
+}  // namespace updater::reference
