@@ -6,11 +6,12 @@
 LOOPBACK_NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 
 # Prints a configuration for the folder $1 and port $2 whose server block
-# holds the directives $3.
+# holds the directives $3; $4, when given, goes first (other top-level blocks).
 loopback_nginx_conf() {
-  local dir=$1 port=$2 server=$3
+  local dir=$1 port=$2 server=$3 main=${4:-}
   # As root nginx would hand its workers to nobody, who may not read the files.
   [ "$(id -u)" -eq 0 ] && echo "user root;"
+  [ -n "$main" ] && echo "$main"
   cat <<CONF
 daemon off;
 master_process on;
@@ -39,15 +40,25 @@ loopback_port_open() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
-# Starts nginx in the folder $1 with the server directives $2 on a free port.
+# Prints a port on 127.0.0.1 that nothing listens on just now.
+loopback_free_port() {
+  local port
+  for _ in $(seq 50); do
+    port=$((20000 + RANDOM % 40000))
+    loopback_port_open "$port" || { echo "$port"; return 0; }
+  done
+  return 1
+}
+
+# Starts nginx in the folder $1 with the server directives $2 on a free port,
+# and the top-level directives $3 when given.
 # Sets LOOPBACK_NGINX_PID and LOOPBACK_NGINX_PORT; fails when no port worked.
 loopback_nginx_start() {
-  local dir=$1 server=$2 port
+  local dir=$1 server=$2 main=${3:-} port
   mkdir -p "$dir"
   for _ in $(seq 20); do
-    port=$((20000 + RANDOM % 40000))
-    loopback_port_open "$port" && continue
-    loopback_nginx_conf "$dir" "$port" "$server" > "$dir/nginx.conf"
+    port=$(loopback_free_port) || break
+    loopback_nginx_conf "$dir" "$port" "$server" "$main" > "$dir/nginx.conf"
     "$LOOPBACK_NGINX" -p "$dir" -c "$dir/nginx.conf" 2>>"$dir/error.log" &
     LOOPBACK_NGINX_PID=$!
     # Wait until it listens; if it ended (the port was taken meanwhile), try another.

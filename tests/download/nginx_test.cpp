@@ -1,8 +1,13 @@
 // The client against a real web server: Debian's nginx, started on a free
-// loopback port with its own prefix and configuration for each test.
+// loopback port with its own prefix and configuration for each test. A
+// Windows build under Wine cannot start the Linux nginx: there the runner
+// (scripts/windows) starts one with the same server block, and the test
+// writes the page into its document folder.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +26,7 @@ namespace {
 using test::ClientRecorder;
 using Events = std::vector<std::string>;
 
+#ifndef _WIN32
 quint16 FreeLoopbackPort() {
   QTcpServer probe;
   if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
@@ -49,6 +55,7 @@ QByteArray Configuration(const QString& prefix, quint16 port) {
          "  }\n"
          "}\n";
 }
+#endif
 
 // A page with every byte value in it, large enough to arrive in many pieces.
 QByteArray StandingsPage() {
@@ -59,15 +66,31 @@ QByteArray StandingsPage() {
 
 class NginxTest : public ::testing::Test {
  protected:
+#ifdef _WIN32
+  // The runner's nginx: its port and document folder come from the environment.
+  void SetUp() override {
+    const QByteArray port = qgetenv("UPDATER_TEST_NGINX_PORT");
+    documents_ = qEnvironmentVariable("UPDATER_TEST_NGINX_ROOT");
+    ASSERT_FALSE(port.isEmpty() || documents_.isEmpty())
+        << "no nginx: UPDATER_TEST_NGINX_PORT and UPDATER_TEST_NGINX_ROOT are not set (scripts/windows sets them)";
+    port_ = port.toUShort();
+    ASSERT_NE(port_, 0);
+    WriteFile(documents_ + "/standings.html", page_);
+  }
+
+  void TearDown() override {}
+
+  std::string ErrorLog() const { return {}; }
+#else
   void SetUp() override {
     const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/local/sbin"});
     ASSERT_FALSE(nginx.isEmpty()) << "nginx is not installed";
     ASSERT_TRUE(prefix_.isValid());
     ASSERT_TRUE(QDir(prefix_.path()).mkpath("html"));
-    WriteFile("html/standings.html", page_);
+    WriteFile(prefix_.filePath("html/standings.html"), page_);
     port_ = FreeLoopbackPort();
     ASSERT_NE(port_, 0);
-    WriteFile("nginx.conf", Configuration(prefix_.path(), port_));
+    WriteFile(prefix_.filePath("nginx.conf"), Configuration(prefix_.path(), port_));
 
     nginx_.setProcessChannelMode(QProcess::MergedChannels);
     nginx_.start(nginx, {"-p", prefix_.path(), "-c", prefix_.filePath("nginx.conf"), "-e",
@@ -88,21 +111,22 @@ class NginxTest : public ::testing::Test {
     nginx_.waitForFinished();
   }
 
+  std::string ErrorLog() const {
+    QFile log(prefix_.filePath("error.log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
+  }
+#endif
+
   void Get(const QByteArray& path) {
     client_.URL = "http://127.0.0.1:" + QByteArray::number(port_) + path;
     client_.GetASync();
     ASSERT_TRUE(recorder_.WaitForDone()) << ErrorLog();
   }
 
-  void WriteFile(const QString& name, const QByteArray& bytes) {
-    QFile file(prefix_.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  static void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
-  }
-
-  std::string ErrorLog() const {
-    QFile log(prefix_.filePath("error.log"));
-    return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
   }
 
   // The body of every document, in order.
@@ -115,8 +139,12 @@ class NginxTest : public ::testing::Test {
   }
 
   const QByteArray page_ = StandingsPage();
+#ifdef _WIN32
+  QString documents_;
+#else
   QTemporaryDir prefix_;
   QProcess nginx_;
+#endif
   quint16 port_ = 0;
   THttpCli client_;
   ClientRecorder recorder_{client_};

@@ -1,5 +1,11 @@
 // https against a loopback TLS server whose authority is made at test time
-// with the openssl command, so no real authority ever vouches for it.
+// with the openssl command (make_test_authority.sh), so no real authority
+// ever vouches for it. A Windows build under Wine cannot run the Linux
+// openssl: there the runner (scripts/windows) makes the authority with the
+// same script and names its folder in UPDATER_TEST_TLS_DIR. Wine's Schannel
+// cannot serve TLS either, so there the runner's nginx terminates TLS with
+// the authority's server certificate on UPDATER_TEST_TLS_PORT and passes the
+// bytes unchanged to the test's plain server on UPDATER_TEST_TLS_BACKEND_PORT.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +14,6 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "client_recorder.h"
@@ -26,27 +31,26 @@ const QByteArray kReply = "HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nsecret";
 // alone, signed by it.
 class TestAuthority {
  public:
+#ifdef _WIN32
   bool Create(std::string& error) {
-    openssl_ = QStandardPaths::findExecutable("openssl");
-    if (openssl_.isEmpty()) {
-      error = "openssl is not installed";
-      return false;
-    }
-    QFile extensions(dir_.filePath("server.ext"));
-    if (!extensions.open(QIODevice::WriteOnly)) return false;
-    extensions.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-    extensions.close();
-    const QStringList ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    return Run({"req", "-x509", "-days", "2", "-subj", "/CN=Download Test CA", "-addext",
-                "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
-                "-keyout", Path("ca.key"), "-out", Path("ca.pem")},
-               ec, error) &&
-           Run({"req", "-subj", "/CN=localhost", "-keyout", Path("server.key"), "-out", Path("server.csr")}, ec,
-               error) &&
-           Run({"x509", "-req", "-days", "2", "-in", Path("server.csr"), "-CA", Path("ca.pem"), "-CAkey",
-                Path("ca.key"), "-CAcreateserial", "-extfile", Path("server.ext"), "-out", Path("server.pem")},
-               {}, error);
+    folder_ = qEnvironmentVariable("UPDATER_TEST_TLS_DIR");
+    if (!folder_.isEmpty() && QFile::exists(Path("server.pem"))) return true;
+    error = "no test authority: UPDATER_TEST_TLS_DIR names no folder with one (scripts/windows makes it)";
+    return false;
   }
+#else
+  bool Create(std::string& error) {
+    folder_ = dir_.path();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("sh", {UPDATER_TEST_AUTHORITY_SCRIPT, folder_});
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+      return true;
+    }
+    error = "make_test_authority.sh: " + process.errorString().toStdString() + ": " + process.readAll().toStdString();
+    return false;
+  }
+#endif
 
   QList<QSslCertificate> Authority() const { return QSslCertificate::fromPath(Path("ca.pem")); }
 
@@ -61,37 +65,40 @@ class TestAuthority {
   }
 
  private:
-  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QString Path(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
 
-  bool Run(QStringList arguments, const QStringList& more, std::string& error) {
-    arguments += more;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(openssl_, arguments);
-    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
-      return true;
-    }
-    error = "openssl " + arguments.join(' ').toStdString() + ": " + process.readAll().toStdString();
-    return false;
-  }
-
-  QString openssl_;
   QTemporaryDir dir_;
+  QString folder_;
 };
 
 // Answers each request with kReply over TLS.
 class TlsServer {
  public:
+#ifdef _WIN32
+  explicit TlsServer(const QSslConfiguration&) {
+    port_ = qEnvironmentVariableIntValue("UPDATER_TEST_TLS_PORT");
+    const auto backend = static_cast<quint16>(qEnvironmentVariableIntValue("UPDATER_TEST_TLS_BACKEND_PORT"));
+    if (backend == 0 || !server_.listen(QHostAddress::LocalHost, backend)) port_ = 0;
+    Connect();
+  }
+
+  quint16 Port() const { return port_; }
+#else
   explicit TlsServer(const QSslConfiguration& config) {
     server_.setSslConfiguration(config);
     server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_, [this] { Accept(); });
+    Connect();
   }
 
   quint16 Port() const { return server_.serverPort(); }
+#endif
   const QList<QByteArray>& Requests() const { return requests_; }
 
  private:
+  void Connect() {
+    QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_, [this] { Accept(); });
+  }
+
   void Accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
       QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { OnBytes(socket); });
@@ -109,7 +116,12 @@ class TlsServer {
     socket->disconnectFromHost();
   }
 
+#ifdef _WIN32
+  QTcpServer server_;
+  quint16 port_ = 0;
+#else
   QSslServer server_;
+#endif
   QByteArray pending_;
   QList<QByteArray> requests_;
 };
@@ -121,7 +133,7 @@ class TlsTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(authority_.Create(error)) << error;
     server_ = std::make_unique<TlsServer>(authority_.ServerConfiguration());
-    ASSERT_NE(server_->Port(), 0);
+    ASSERT_NE(server_->Port(), 0) << "no TLS server";
   }
 
   void Get(const QByteArray& host) {
@@ -147,7 +159,8 @@ TEST_F(TlsTest, UntrustedAuthorityIsRefused) {
 TEST_F(TlsTest, TrustedAuthorityIsAccepted) {
   client_.AddTrustedCertificates(authority_.Authority());
   Get("localhost");
-  EXPECT_EQ(recorder_.events, (Events{"connected", "begin", "data:secret", "end", "done:0"}));
+  EXPECT_EQ(recorder_.events, (Events{"connected", "begin", "data:secret", "end", "done:0"}))
+      << client_.LastErrorText().toStdString();
   ASSERT_EQ(server_->Requests().size(), 1);
   EXPECT_EQ(server_->Requests()[0],
             "GET /standings HTTP/1.0\r\n"

@@ -3,6 +3,11 @@
 // "Parse", and an endless body must stop at the body cap without the process
 // growing beyond it.
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#endif
+
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,9 +35,9 @@ using test::Find;
 using test::ScriptedServer;
 
 constexpr qsizetype kBodyCap = qsizetype{256} * 1024 * 1024;
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer grows a buffer by copying it rather than remapping it, so
-// the page buffer briefly exists twice.
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+// AddressSanitizer and Windows' heap grow a buffer by copying it rather than
+// remapping it, so the page buffer briefly exists twice.
 constexpr std::int64_t kResidentBoundKiB = 1024 * 1024;
 #else
 constexpr std::int64_t kResidentBoundKiB = 600 * 1024;
@@ -44,6 +49,14 @@ QByteArray MemberPage(const QByteArray& name) {
          "<td class=\"positive\">10</td>\r\n";
 }
 
+#ifdef _WIN32
+// The peak working set of this process so far, Windows' resident size.
+std::optional<std::int64_t> PeakResidentKiB() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return std::nullopt;
+  return static_cast<std::int64_t>(counters.PeakWorkingSetSize / 1024);
+}
+#else
 // The peak resident size of this process so far, from /proc/self/status.
 std::optional<std::int64_t> PeakResidentKiB() {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -53,6 +66,7 @@ std::optional<std::int64_t> PeakResidentKiB() {
   }
   return std::nullopt;
 }
+#endif
 
 QString ErrorText(std::uint16_t code) { return QStringLiteral("Error code: ") + QString::number(code); }
 

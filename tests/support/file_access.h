@@ -9,10 +9,15 @@
 // root's rights (giving files to other users, device nodes, mounts) skips with
 // SkipUnlessRoot where they are missing.
 
+// On Windows only the small file system builds, and says why it cannot be
+// mounted there.
+
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +28,9 @@
 
 namespace updater::test {
 
+#ifdef _WIN32
+inline bool IsRoot() { return false; }
+#else
 inline constexpr uid_t kNobodyUser = 65534;
 inline constexpr gid_t kNobodyGroup = 65534;
 
@@ -73,9 +81,15 @@ class RunAsNobody {
   bool wasRoot_;
 };
 
+#endif
+
 // A small tmpfs mounted over a new folder for the scope's life; root only.
 class SmallFileSystem {
  public:
+#ifdef _WIN32
+  explicit SmallFileSystem(const QString& folder)
+      : folder_(folder), whyNot_("Windows has no tmpfs to mount a small file system") {}
+#else
   explicit SmallFileSystem(const QString& folder) : folder_(folder) {
     if (!IsRoot()) {
       whyNot_ = "needs root: only root can mount a file system";
@@ -89,6 +103,7 @@ class SmallFileSystem {
   ~SmallFileSystem() {
     if (whyNot_.empty()) umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
   }
+#endif
   SmallFileSystem(const SmallFileSystem&) = delete;
   SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 

@@ -1,0 +1,61 @@
+; The Windows installer, made by scripts/package --windows with Debian's
+; makensis:
+;   makensis -DVERSION=1.0.0 -DICON=updater.ico -DFILES=install.nsh
+;            -DUNFILES=uninstall.nsh -DOUTFILE=updater-1.0.0-setup.exe updater.nsi
+; FILES holds the File commands for the program's files, UNFILES the matching
+; Delete and RMDir commands, so the uninstaller removes exactly what was
+; installed. A per-user install: no administrator rights, nothing outside the
+; user's own folders and registry.
+; A 64-bit installer for the 64-bit program (and for Wine without 32-bit support).
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+!define PRODUCT "Updater"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+; The shortcut starts the program here, where it keeps its config.ini.
+!define WORK_FOLDER "$APPDATA\${PRODUCT}"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+
+!include "MUI2.nsh"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+Section "Install"
+  !include "${FILES}"
+  SetOutPath "$INSTDIR"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  ; CreateShortCut takes the current output folder as the shortcut's "Start in".
+  CreateDirectory "${WORK_FOLDER}"
+  SetOutPath "${WORK_FOLDER}"
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\updater.exe" "" "$INSTDIR\updater.exe" 0
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\updater.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  !include "${UNFILES}"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  ; Removed only when empty: the user's config.ini stays.
+  RMDir "${WORK_FOLDER}"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
