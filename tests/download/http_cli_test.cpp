@@ -15,6 +15,7 @@
 #include "client_recorder.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/wine.h"
 
 namespace updater {
 namespace {
@@ -185,6 +186,9 @@ TEST_F(HttpCliTest, CredentialsStayWithTheirOrigin) {
 }
 
 TEST_F(HttpCliTest, ResetDuringBodyEndsDocumentAndReports10054) {
+  if (test::RunningUnderWine())
+    GTEST_SKIP() << "Wine 8 does not report a peer's reset to the socket as Windows does "
+                    "(WSAECONNRESET), so this case cannot be checked here";
   ScriptedServer server({{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial", Exchange::End::Hold}});
   recorder.afterData = [&server] { server.Reset(); };
   Get(server.Url("/"));
