@@ -48,9 +48,7 @@ EndWithoutDisplay::EndWithoutDisplay() {
 
 void EndWithoutDisplay::DisplayReached() { qInstallMessageHandler(handlerBeforeStart); }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  DisplayReached();
-}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { DisplayReached(); }
 
 void TApplication::ShowException(const QString& message) {
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(applicationFilePath()),

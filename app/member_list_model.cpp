@@ -27,9 +27,12 @@ QVariant MemberListModel::data(const QModelIndex& index, int role) const {
 QVariant MemberListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   switch (section) {
-    case kMember: return QStringLiteral("Member");
-    case kDkps: return QStringLiteral("Dkps");
-    default: return {};
+    case kMember:
+      return QStringLiteral("Member");
+    case kDkps:
+      return QStringLiteral("Dkps");
+    default:
+      return {};
   }
 }
 

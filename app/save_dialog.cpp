@@ -39,7 +39,8 @@ TSaveDialog::TSaveDialog(QWidget* parent) : QFileDialog(parent) {
 bool TSaveDialog::Execute() {
   entries_ = FilterEntries(Filter);
   if (!toolkitDialog_) {
-    if (const std::optional<QString> chosen = RunSystemSaveDialog(parentWidget(), FileName, entries_)) {
+    if (const std::optional<QString> chosen =
+            RunSystemSaveDialog(parentWidget(), FileName, entries_)) {
       if (chosen->isEmpty()) return false;
       FileName = *chosen;
       return true;
@@ -72,7 +73,8 @@ void TSaveDialog::MatchAsWindowsDoes() {
   if (types == nullptr || name == nullptr) return;
   // The combo box reports the new index before the dialog changes the name,
   // and its activation after.
-  connect(types, &QComboBox::currentIndexChanged, this, [this, name] { typedName_ = name->text(); });
+  connect(types, &QComboBox::currentIndexChanged, this,
+          [this, name] { typedName_ = name->text(); });
   connect(types, &QComboBox::activated, this, [this, name](int index) {
     MatchEntry(index);
     name->setText(typedName_);

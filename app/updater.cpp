@@ -20,8 +20,8 @@
 #include <utility>
 
 #include "app/application.h"
-#include "app/member_list_model.h"
 #include "app/displayed_text.h"
+#include "app/member_list_model.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
 #include "app/window_frame.h"
@@ -105,7 +105,6 @@ void LabelField(QLabel* label, QLineEdit* field) {
   field->setAccessibleName(name);
 }
 
-
 // The field's text as bytes. A field still showing what was read into it gives
 // back exactly the bytes read, also where they were no valid text to show.
 std::string Bytes(const QLineEdit* edit, const std::string& readBytes) {
@@ -169,8 +168,7 @@ void ReserveForAppend(QByteArray& buffer, qsizetype bytes) {
 
 }  // namespace
 
-TFormUpdate::TFormUpdate(QWidget* owner)
-    : QWidget(owner, FormWindowFlags()) {
+TFormUpdate::TFormUpdate(QWidget* owner) : QWidget(owner, FormWindowFlags()) {
   CreateComponents();
   UseSmallCaptionKeepingTaskbarButton(*this);
   SetTabOrder();
@@ -250,9 +248,9 @@ void TFormUpdate::CreateComponents() {
   Edit6 = PlaceEdit(this, "Edit6", 624, 49);
   CheckBox4 = PlaceCheckBox(this, "CheckBox4", 320, 81, 456, "Secret Bids");
 
-  for (const auto& [label, field] : {std::pair{Label1, Edit1}, std::pair{Label2, Edit2},
-                                     std::pair{Label3, Edit3}, std::pair{Label4, Edit4},
-                                     std::pair{Label5, Edit5}, std::pair{Label6, Edit6}})
+  for (const auto& [label, field] :
+       {std::pair{Label1, Edit1}, std::pair{Label2, Edit2}, std::pair{Label3, Edit3},
+        std::pair{Label4, Edit4}, std::pair{Label5, Edit5}, std::pair{Label6, Edit6}})
     LabelField(label, field);
 
   HttpCli1 = new THttpCli(this);
@@ -265,9 +263,9 @@ void TFormUpdate::CreateComponents() {
 }
 
 void TFormUpdate::SetTabOrder() {
-  const QWidget* const order[] = {Edit1,     Edit2,     Edit3,     Edit4,   Edit5,
-                                  Edit6,     CheckBox1, CheckBox2, CheckBox3, CheckBox4,
-                                  BitBtn1,   Button1,   ListView1};
+  const QWidget* const order[] = {Edit1,   Edit2,     Edit3,     Edit4,     Edit5,
+                                  Edit6,   CheckBox1, CheckBox2, CheckBox3, CheckBox4,
+                                  BitBtn1, Button1,   ListView1};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i)
     setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
 }
@@ -312,9 +310,15 @@ void TFormUpdate::ApplySettings(const WindowSettings& settings) {
 
 WindowSettings TFormUpdate::CurrentSettings() const {
   const BidSettings bids = CurrentBidSettings();
-  return {Bytes(Edit1, read_.url),  bids.minBid,           bids.maxBid,
-          bids.take,                bids.timer,            bids.timerBid,
-          CheckBox1->isChecked(),   CheckBox2->isChecked(), CheckBox3->isChecked(),
+  return {Bytes(Edit1, read_.url),
+          bids.minBid,
+          bids.maxBid,
+          bids.take,
+          bids.timer,
+          bids.timerBid,
+          CheckBox1->isChecked(),
+          CheckBox2->isChecked(),
+          CheckBox3->isChecked(),
           CheckBox4->isChecked()};
 }
 

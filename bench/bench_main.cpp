@@ -17,8 +17,8 @@
 
 #include "app/application.h"
 #include "app/save_dialog.h"
-#include "bench/process_memory.h"
 #include "bench/points_export_page.h"
+#include "bench/process_memory.h"
 #include "bench/shown_window.h"
 #include "bench/standings_page.h"
 

@@ -179,8 +179,13 @@ void DownloadBody(benchmark::State& state, BodyFraming framing) {
 void BM_DownloadPlain64MiB(benchmark::State& state) { DownloadBody(state, BodyFraming::Plain); }
 BENCHMARK(BM_DownloadPlain64MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void BM_DownloadOneByteChunks64MiB(benchmark::State& state) { DownloadBody(state, BodyFraming::OneByteChunks); }
-BENCHMARK(BM_DownloadOneByteChunks64MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+void BM_DownloadOneByteChunks64MiB(benchmark::State& state) {
+  DownloadBody(state, BodyFraming::OneByteChunks);
+}
+BENCHMARK(BM_DownloadOneByteChunks64MiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // Parse click to saved file: download, list, export text, preview, save dialog, file.
 void FullFlow(benchmark::State& state, PageShape shape) {

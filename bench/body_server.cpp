@@ -26,7 +26,9 @@ QByteArray Block(std::uint64_t dataBytes, BodyFraming framing) {
   return QByteArray("1\r\nx\r\n").repeated(size);
 }
 
-QByteArray Tail(BodyFraming framing) { return framing == BodyFraming::Plain ? QByteArray() : "0\r\n\r\n"; }
+QByteArray Tail(BodyFraming framing) {
+  return framing == BodyFraming::Plain ? QByteArray() : "0\r\n\r\n";
+}
 
 bool WaitForRequest(QTcpSocket& socket) {
   QByteArray request;
@@ -72,10 +74,12 @@ void BodyServer::Serve(std::uint64_t bodyBytes, BodyFraming framing) {
     QTcpSocket* socket = server.nextPendingConnection();
     if (WaitForRequest(*socket)) {
       Send(*socket, head);
-      for (std::uint64_t sent = 0; sent + kBlockDataBytes <= bodyBytes; sent += kBlockDataBytes) Send(*socket, block);
+      for (std::uint64_t sent = 0; sent + kBlockDataBytes <= bodyBytes; sent += kBlockDataBytes)
+        Send(*socket, block);
       Send(*socket, last + tail);
       socket->disconnectFromHost();
-      if (socket->state() != QAbstractSocket::UnconnectedState) socket->waitForDisconnected(10 * 1000);
+      if (socket->state() != QAbstractSocket::UnconnectedState)
+        socket->waitForDisconnected(10 * 1000);
     }
     delete socket;
   }

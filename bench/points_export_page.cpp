@@ -12,8 +12,8 @@ namespace {
 constexpr int kEveryAccentedName = 7;
 constexpr int kEveryEntityName = 11;
 
-constexpr std::array<std::string_view, 12> kSyllables = {
-    "zor", "vak", "mar", "el", "thi", "dra", "kun", "os", "bel", "ryn", "ga", "lor"};
+constexpr std::array<std::string_view, 12> kSyllables = {"zor", "vak", "mar", "el",  "thi", "dra",
+                                                         "kun", "os",  "bel", "ryn", "ga",  "lor"};
 // UTF-8: e acute, o diaeresis, A ring, n tilde.
 constexpr std::array<std::string_view, 4> kAccents = {"\xC3\xA9", "\xC3\xB6", "\xC3\x85",
                                                       "\xC3\xB1"};

@@ -17,8 +17,8 @@ namespace updater::bench {
 using Clock = std::chrono::steady_clock;
 
 struct FetchResult {
-  bool ok = false;              // the status line says "file downloaded"
-  Clock::duration download{};   // from the click to the last body piece in PageBuffer
+  bool ok = false;             // the status line says "file downloaded"
+  Clock::duration download{};  // from the click to the last body piece in PageBuffer
 };
 
 class ShownWindow {

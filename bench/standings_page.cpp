@@ -11,8 +11,8 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kEveryAccentedName = 7;
 
-constexpr std::array<std::string_view, 12> kSyllables = {
-    "zor", "vak", "mar", "el", "thi", "dra", "kun", "os", "bel", "ryn", "ga", "lor"};
+constexpr std::array<std::string_view, 12> kSyllables = {"zor", "vak", "mar", "el",  "thi", "dra",
+                                                         "kun", "os",  "bel", "ryn", "ga",  "lor"};
 // ISO 8859-1 bytes: e acute, o diaeresis, A ring (kept as one byte), n tilde.
 constexpr std::array<std::string_view, 4> kAccents = {"\xE9", "\xF6", "\xC5", "\xF1"};
 constexpr std::array<std::string_view, 6> kClasses = {"Warrior", "Cleric", "Wizard",
@@ -50,22 +50,23 @@ std::string Cell(std::string_view text) {
 }
 
 std::string PointsCell(long hundredths) {
-  return "      <td class=\"" + std::string(Sign(hundredths)) + "\">" + Points(hundredths) + "</td>";
+  return "      <td class=\"" + std::string(Sign(hundredths)) + "\">" + Points(hundredths) +
+         "</td>";
 }
 
 void AppendHead(std::string& page) {
-  for (const std::string_view line : {
-           std::string_view("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\">"),
-           std::string_view("<html><head><title>Standings</title>"),
-           std::string_view("<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                            "charset=iso-8859-1\" />"),
-           std::string_view("<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\" />"),
-           std::string_view("</head><body>"),
-           std::string_view("  <table width=\"100%\" border=\"0\" cellspacing=\"1\" "
-                            "cellpadding=\"2\" class=\"borderless\">"),
-           std::string_view("    <tr><th>Name</th><th>Level</th><th>Class</th><th>Earned</th>"
-                            "<th>Spent</th><th>Adjustment</th><th>Current</th>"
-                            "<th>Last Raid</th></tr>")})
+  for (const std::string_view line :
+       {std::string_view("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\">"),
+        std::string_view("<html><head><title>Standings</title>"),
+        std::string_view("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                         "charset=iso-8859-1\" />"),
+        std::string_view("<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\" />"),
+        std::string_view("</head><body>"),
+        std::string_view("  <table width=\"100%\" border=\"0\" cellspacing=\"1\" "
+                         "cellpadding=\"2\" class=\"borderless\">"),
+        std::string_view("    <tr><th>Name</th><th>Level</th><th>Class</th><th>Earned</th>"
+                         "<th>Spent</th><th>Adjustment</th><th>Current</th>"
+                         "<th>Last Raid</th></tr>")})
     AppendLine(page, line);
 }
 
@@ -83,8 +84,8 @@ void AppendMember(std::string& page, int member, std::minstd_rand& random) {
   const long spent = -static_cast<long>(random() % 400000);
   const long adjustment = static_cast<long>(random() % 2001) - 1000;
   AppendLine(page, member % 2 ? "    <tr class=\"row1\">" : "    <tr class=\"row2\">");
-  AppendLine(page, "      <td width=\"20%\"><a href=\"viewmember.php?s=&amp;name=" + name +
-                       "\">" + name + "</a></td>");
+  AppendLine(page, "      <td width=\"20%\"><a href=\"viewmember.php?s=&amp;name=" + name + "\">" +
+                       name + "</a></td>");
   AppendLine(page, Cell(std::to_string(1 + random() % 80)));
   AppendLine(page, Cell(kClasses[random() % kClasses.size()]));
   AppendLine(page, Cell(kRaces[random() % kRaces.size()]));
@@ -167,9 +168,12 @@ std::string DenseStandingsPage(int members) {
 
 std::string GeneratedPage(PageShape shape, int members) {
   switch (shape) {
-    case PageShape::kTable: return StandingsPage(members);
-    case PageShape::kLongLines: return LongLineStandingsPage(members);
-    case PageShape::kDense: return DenseStandingsPage(members);
+    case PageShape::kTable:
+      return StandingsPage(members);
+    case PageShape::kLongLines:
+      return LongLineStandingsPage(members);
+    case PageShape::kDense:
+      return DenseStandingsPage(members);
   }
   return {};
 }

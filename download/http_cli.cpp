@@ -42,8 +42,9 @@ class THttpCli::Private : public ConnectionListener {
     requestLimits_ = limits;
     auto address = SplitHttpAddress(url);
     if (const auto* fault = std::get_if<AddressFault>(&address)) {
-      lastErrorText = *fault == AddressFault::UnsafeHost ? QStringLiteral("The address's host holds a control byte or a blank")
-                                                          : QStringLiteral("The address has no host");
+      lastErrorText = *fault == AddressFault::UnsafeHost
+                          ? QStringLiteral("The address's host holds a control byte or a blank")
+                          : QStringLiteral("The address has no host");
       Fire(q_.OnSocketError);
       return EndRequest(wsa::kInvalidArgument);
     }
@@ -65,7 +66,8 @@ class THttpCli::Private : public ConnectionListener {
     replyLimits.maxBodyBytes = requestLimits_.maxBodyBytes - delivered_;
     connection.lowSpeedLimit = requestLimits_.lowSpeed;
     const bool authorize = authorize_ && SameOrigin(target_, credentialsOrigin_);
-    connection.Open(target_, BuildGetRequest(target_, authorize ? credentials_ : std::nullopt), replyLimits);
+    connection.Open(target_, BuildGetRequest(target_, authorize ? credentials_ : std::nullopt),
+                    replyLimits);
   }
 
   void OnSessionConnected() override { Fire(q_.OnSessionConnected); }

@@ -23,9 +23,8 @@ bool IsDottedIPv4(std::string_view host) {
   while (true) {
     const std::size_t dot = std::min(host.find('.'), host.size());
     const std::string_view part = host.substr(0, dot);
-    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) {
-          return c >= '0' && c <= '9';
-        })) {
+    if (part.empty() || part.size() > 3 ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return false;
     }
     if (std::stoi(std::string(part)) > 255) return false;
@@ -39,7 +38,8 @@ bool IsDottedIPv4(std::string_view host) {
 std::optional<QHostAddress> LiteralAddress(std::string_view host) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     const QHostAddress address(QString::fromLatin1(host.substr(1, host.size() - 2)));
-    return address.protocol() == QAbstractSocket::IPv6Protocol ? std::optional(address) : std::nullopt;
+    return address.protocol() == QAbstractSocket::IPv6Protocol ? std::optional(address)
+                                                               : std::nullopt;
   }
   if (IsDottedIPv4(host)) return QHostAddress(QString::fromLatin1(host));
   return std::nullopt;
@@ -99,9 +99,11 @@ void HttpConnection::Open(const HttpTarget& target, std::string request, ReplyLi
   handlerThrew_ = false;
   meter_ = LowSpeedMeter(lowSpeedLimit);
   meter_.Start(LowSpeedMeter::Clock::now());
-  speedTimer_.start(std::max<int>(1, static_cast<int>(lowSpeedLimit.time.count() / kSpeedChecksPerTime)));
+  speedTimer_.start(
+      std::max<int>(1, static_cast<int>(lowSpeedLimit.time.count() / kSpeedChecksPerTime)));
   if (const auto address = LiteralAddress(target_.host)) return ConnectTo(*address);
-  if (IsBracketed(target_.host)) return End(wsa::kHostNotFound, QStringLiteral("The IPv6 address is not valid"));
+  if (IsBracketed(target_.host))
+    return End(wsa::kHostNotFound, QStringLiteral("The IPv6 address is not valid"));
   lookupId_ = QHostInfo::lookupHost(QString::fromLatin1(target_.host), &context_,
                                     [this](const QHostInfo& info) { OnLookedUp(info); });
 }
@@ -122,7 +124,8 @@ void HttpConnection::OnLookedUp(const QHostInfo& info) {
 void HttpConnection::ConnectTo(const QHostAddress& address) {
   socket_ = target_.tls ? NewTlsSocket() : new QTcpSocket(&context_);
   QObject::connect(socket_, &QAbstractSocket::readyRead, &context_, [this] { OnReadyRead(); });
-  QObject::connect(socket_, &QAbstractSocket::disconnected, &context_, [this] { OnDisconnected(); });
+  QObject::connect(socket_, &QAbstractSocket::disconnected, &context_,
+                   [this] { OnDisconnected(); });
   QObject::connect(socket_, &QAbstractSocket::errorOccurred, &context_,
                    [this](QAbstractSocket::SocketError error) { OnSocketFailure(error); });
   if (auto* tls = qobject_cast<QSslSocket*>(socket_.data())) {
@@ -238,7 +241,9 @@ void HttpConnection::OnDisconnected() {
     OnReadyRead();
     if (!socket_) return;
   }
-  if (probe_.WasReset()) return FailTransfer(wsa::kConnectionReset, QStringLiteral("The connection was reset by the peer"));
+  if (probe_.WasReset())
+    return FailTransfer(wsa::kConnectionReset,
+                        QStringLiteral("The connection was reset by the peer"));
   if (handlerThrew_) return End(0, {});
   Read([this] { reader_->Close(); });
 }

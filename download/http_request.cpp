@@ -8,7 +8,8 @@ namespace updater {
 namespace {
 
 std::string Base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string encoded;
   encoded.reserve((bytes.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -35,7 +36,8 @@ void AppendLine(std::string& request, std::string_view line) {
 
 }  // namespace
 
-std::string BuildGetRequest(const HttpTarget& target, const std::optional<HttpCredentials>& credentials) {
+std::string BuildGetRequest(const HttpTarget& target,
+                            const std::optional<HttpCredentials>& credentials) {
   std::string request;
   AppendLine(request, "GET " + target.path + " HTTP/1.0");
   AppendLine(request, "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");

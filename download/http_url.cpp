@@ -43,7 +43,8 @@ std::string PercentDecode(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
       decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
       i += 2;
     } else {
@@ -104,7 +105,8 @@ std::optional<AddressFault> SplitHostAndPort(std::string_view hostPort, HttpTarg
   if (!hostPort.empty() && hostPort.front() == '[') {
     const std::size_t close = hostPort.find(']');
     if (close == std::string_view::npos || close == 1 ||
-        !std::all_of(hostPort.begin() + 1, hostPort.begin() + static_cast<std::ptrdiff_t>(close), IsIPv6LiteralByte) ||
+        !std::all_of(hostPort.begin() + 1, hostPort.begin() + static_cast<std::ptrdiff_t>(close),
+                     IsIPv6LiteralByte) ||
         (close + 1 < hostPort.size() && hostPort[close + 1] != ':')) {
       return AddressFault::NoHost;
     }
@@ -153,7 +155,8 @@ std::variant<HttpAddress, AddressFault> SplitHttpAddress(std::string_view addres
   return result;
 }
 
-std::variant<HttpTarget, AddressFault> ResolveLocation(const HttpTarget& current, std::string_view location) {
+std::variant<HttpTarget, AddressFault> ResolveLocation(const HttpTarget& current,
+                                                       std::string_view location) {
   if (StartsWithNoCase(location, "http://") || StartsWithNoCase(location, "https://")) {
     auto address = SplitHttpAddress(location);
     if (const auto* fault = std::get_if<AddressFault>(&address)) return *fault;

@@ -17,15 +17,15 @@
 namespace updater {
 
 struct HttpTarget {
-  bool tls = false;          // scheme "https"
-  std::string host;          // as written, without the port; an IPv6 literal keeps its brackets
+  bool tls = false;  // scheme "https"
+  std::string host;  // as written, without the port; an IPv6 literal keeps its brackets
   std::uint16_t port = 80;
-  std::string path = "/";    // with its query, without a fragment
+  std::string path = "/";  // with its query, without a fragment
 };
 
 struct HttpCredentials {
-  std::string user;          // percent-decoded
-  std::string password;      // percent-decoded
+  std::string user;      // percent-decoded
+  std::string password;  // percent-decoded
 };
 
 struct HttpAddress {
@@ -53,6 +53,7 @@ std::variant<HttpAddress, AddressFault> SplitHttpAddress(std::string_view addres
 // Where a reply's Location value leads from `current`: a full "http://" or
 // "https://" address, a path on the same host, or a path relative to the
 // directory of the current path.
-std::variant<HttpTarget, AddressFault> ResolveLocation(const HttpTarget& current, std::string_view location);
+std::variant<HttpTarget, AddressFault> ResolveLocation(const HttpTarget& current,
+                                                       std::string_view location);
 
 }  // namespace updater

@@ -18,7 +18,8 @@ bool LowSpeedMeter::TooSlow(Clock::time_point now) {
   if (baseline.at > windowStart) return false;
   const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(now - baseline.at);
   // bytes / seconds < limit, kept in whole numbers.
-  return (received_ - baseline.received) * 1000 < limit_.bytesPerSecond * static_cast<std::uint64_t>(span.count());
+  return (received_ - baseline.received) * 1000 <
+         limit_.bytesPerSecond * static_cast<std::uint64_t>(span.count());
 }
 
 }  // namespace updater

@@ -71,7 +71,8 @@ bool IsCrLf(const char* at) { return std::memcmp(at, "\r\n", 2) == 0; }
 // LF, the data, CR LF. Else 0, which also stands for the last chunk. `data` is
 // set to where the chunk's data begins. At least kFastMargin bytes from `at`
 // lie before `end`, so nothing here needs a bounds check.
-std::size_t WholeChunkAt(const char* at, const char* end, std::size_t maxDigits, const char*& data) {
+std::size_t WholeChunkAt(const char* at, const char* end, std::size_t maxDigits,
+                         const char*& data) {
   int value = HexValue(*at);
   if (value <= 0) return 0;
   auto size = static_cast<std::size_t>(value);
@@ -88,7 +89,8 @@ std::size_t WholeChunkAt(const char* at, const char* end, std::size_t maxDigits,
 
 }  // namespace
 
-ReplyReader::ReplyReader(ReplyListener& listener, ReplyLimits limits) : listener_(listener), limits_(limits) {}
+ReplyReader::ReplyReader(ReplyListener& listener, ReplyLimits limits)
+    : listener_(listener), limits_(limits) {}
 
 ReplyState ReplyReader::State() const {
   if (phase_ == Phase::Done) return ReplyState::Complete;
@@ -143,7 +145,8 @@ std::size_t ReplyReader::Step(const char* data, std::size_t size) {
 // limit, so no chunk needs a check of its own.
 std::size_t ReplyReader::ReadWholeChunks(const char* data, std::size_t size) {
   const std::size_t maxDigits = std::min(kMaxFastDigits, limits_.maxLineBytes);
-  const auto span = static_cast<std::size_t>(std::min<std::uint64_t>(size, limits_.maxBodyBytes - bodyBytes_));
+  const auto span =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, limits_.maxBodyBytes - bodyBytes_));
   if (!line_.empty() || maxDigits == 0 || span < kFastMargin) return 0;
   const char* const end = data + span;
   const char* const lastStart = end - kFastMargin;  // of a chunk that the loop reads
@@ -206,7 +209,8 @@ std::size_t ReplyReader::ReadLine(const char* data, std::size_t size) {
   }
   if (InHeader()) headerBytes_ += take;
   // One byte beyond the line limit may be the CR of the line end.
-  if ((InHeader() && headerBytes_ > limits_.maxHeaderBytes) || line_.size() + lineBytes > limits_.maxLineBytes + 1) {
+  if ((InHeader() && headerBytes_ > limits_.maxHeaderBytes) ||
+      line_.size() + lineBytes > limits_.maxLineBytes + 1) {
     Fail(ReplyFault::TooLarge);
     return take;
   }
@@ -263,7 +267,8 @@ void ReplyReader::OnStatusLine(std::string_view line) {
   }
   httpMinor_ = line[kStatusPrefixSize] - '0';
   header_ = ReplyHeader{};
-  header_.status = (line[kCodeAt] - '0') * 100 + (line[kCodeAt + 1] - '0') * 10 + (line[kCodeAt + 2] - '0');
+  header_.status =
+      (line[kCodeAt] - '0') * 100 + (line[kCodeAt + 1] - '0') * 10 + (line[kCodeAt + 2] - '0');
   headerLines_ = 0;
   lengthSeen_ = false;
   phase_ = Phase::HeaderLines;
@@ -320,7 +325,8 @@ void ReplyReader::OnHeaderEnd() {
 
 bool ReplyReader::HasBody() const {
   const int status = header_.status;
-  const bool bodyByStatus = status >= 200 && status != 204 && status != 301 && status != 302 && status != 304;
+  const bool bodyByStatus =
+      status >= 200 && status != 204 && status != 301 && status != 302 && status != 304;
   return (header_.contentLength || bodyByStatus) && header_.contentLength != std::uint64_t{0};
 }
 
@@ -341,7 +347,8 @@ void ReplyReader::OnChunkSizeLine(std::string_view line) {
 
 std::size_t ReplyReader::ReadBody(const char* data, std::size_t size) {
   std::size_t take = size;
-  if (phase_ != Phase::BodyUntilClose) take = static_cast<std::size_t>(std::min<std::uint64_t>(take, remaining_));
+  if (phase_ != Phase::BodyUntilClose)
+    take = static_cast<std::size_t>(std::min<std::uint64_t>(take, remaining_));
   const std::uint64_t room = limits_.maxBodyBytes - bodyBytes_;
   const bool overLimit = take > room;
   if (overLimit) take = static_cast<std::size_t>(room);
@@ -395,7 +402,8 @@ char* ReplyReader::GatherRoom(std::size_t size) {
 }
 
 void ReplyReader::FlushBodyData() {
-  const std::string_view data = gathering_ ? std::string_view(gathered_.get(), gatheredSize_) : pending_;
+  const std::string_view data =
+      gathering_ ? std::string_view(gathered_.get(), gatheredSize_) : pending_;
   pending_ = {};
   gathering_ = false;
   if (!data.empty()) listener_.OnBodyData(data.data(), data.size());

@@ -46,9 +46,9 @@ enum class ReplyState { Reading, Complete, Failed };
 
 enum class ReplyFault {
   None,
-  NotHttp,            // the first line is not an HTTP/1.0 or 1.1 status line, or a chunk size is not hex
-  ClosedInHeader,     // the connection ended in the middle of the header
-  TooLarge,           // a line, the header or the body went beyond its limit, or too many interim replies
+  NotHttp,  // the first line is not an HTTP/1.0 or 1.1 status line, or a chunk size is not hex
+  ClosedInHeader,  // the connection ended in the middle of the header
+  TooLarge,  // a line, the header or the body went beyond its limit, or too many interim replies
   ConflictingLength,  // Content-Length fields with different values
 };
 
@@ -70,7 +70,17 @@ class ReplyReader {
   const ReplyHeader& Header() const { return header_; }
 
  private:
-  enum class Phase { StatusLine, HeaderLines, ChunkSize, ChunkData, ChunkDataEnd, SizedBody, BodyUntilClose, Done, Failed };
+  enum class Phase {
+    StatusLine,
+    HeaderLines,
+    ChunkSize,
+    ChunkData,
+    ChunkDataEnd,
+    SizedBody,
+    BodyUntilClose,
+    Done,
+    Failed
+  };
 
   std::size_t Step(const char* data, std::size_t size);
   std::size_t ReadWholeChunks(const char* data, std::size_t size);

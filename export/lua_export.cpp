@@ -106,12 +106,21 @@ std::string LuaNameLiteral(std::string_view name) {
   literal.reserve(name.size());
   for (const char byte : name) {
     switch (byte) {
-      case '\\': literal += "\\\\"; break;
+      case '\\':
+        literal += "\\\\";
+        break;
       // A name from a points export may hold these; one from a standings page never does.
-      case '"': literal += "\\\""; break;
-      case '\r': literal += "\\r"; break;
-      case '\n': literal += "\\n"; break;
-      default: literal += byte;
+      case '"':
+        literal += "\\\"";
+        break;
+      case '\r':
+        literal += "\\r";
+        break;
+      case '\n':
+        literal += "\\n";
+        break;
+      default:
+        literal += byte;
     }
   }
   return literal;

@@ -14,11 +14,11 @@ namespace updater {
 
 // The bidding settings as typed into the window.
 struct BidSettings {
-  std::string minBid;    // Edit2
-  std::string maxBid;    // Edit3
-  std::string take;      // Edit4
-  std::string timer;     // Edit5
-  std::string timerBid;  // Edit6
+  std::string minBid;           // Edit2
+  std::string maxBid;           // Edit3
+  std::string take;             // Edit4
+  std::string timer;            // Edit5
+  std::string timerBid;         // Edit6
   bool useWebDkps = false;      // CheckBox2
   bool autoUpdateDkps = false;  // CheckBox3
   bool secretBids = false;      // CheckBox4

@@ -5,12 +5,12 @@
 //
 // Input: the first byte picks the separator, the rest is the text.
 
+#include <locale.h>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <optional>
 #include <regex>
 #include <string>

@@ -50,7 +50,8 @@ double FiniteFrom(FuzzedDataProvider& input) {
 // Points as the parser writes them, in either number mode.
 std::string PointsFrom(FuzzedDataProvider& input, char separator) {
   const double value = FiniteFrom(input);
-  return input.ConsumeBool() ? updater::FormatGeneral(value, separator) : updater::FormatWholeNumber(value);
+  return input.ConsumeBool() ? updater::FormatGeneral(value, separator)
+                             : updater::FormatWholeNumber(value);
 }
 
 // A numeric field as the user may type it; the export only runs for texts
@@ -63,8 +64,8 @@ std::string NumericFieldFrom(FuzzedDataProvider& input, char separator) {
 
 BidSettings SettingsFrom(FuzzedDataProvider& input, char separator) {
   BidSettings settings;
-  for (std::string* field : {&settings.minBid, &settings.maxBid, &settings.take, &settings.timer,
-                             &settings.timerBid}) {
+  for (std::string* field :
+       {&settings.minBid, &settings.maxBid, &settings.take, &settings.timer, &settings.timerBid}) {
     *field = NumericFieldFrom(input, separator);
   }
   settings.useWebDkps = input.ConsumeBool();

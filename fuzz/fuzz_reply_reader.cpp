@@ -44,8 +44,8 @@ bool SameHeader(const ReplyHeader& a, const ReplyHeader& b) {
 
 bool SameOutcome(const Outcome& a, const Outcome& b) {
   return a.state == b.state && a.fault == b.fault && a.headerRead == b.headerRead &&
-         SameHeader(a.header, b.header) && a.bodyBegins == b.bodyBegins && a.bodyEnds == b.bodyEnds &&
-         a.endedBeforeClose == b.endedBeforeClose && a.body == b.body;
+         SameHeader(a.header, b.header) && a.bodyBegins == b.bodyBegins &&
+         a.bodyEnds == b.bodyEnds && a.endedBeforeClose == b.endedBeforeClose && a.body == b.body;
 }
 
 // Checks the order of the body events and that a piece's data comes in one call.
@@ -89,7 +89,8 @@ bool IsFinal(ReplyState state) { return state != ReplyState::Reading; }
 
 // Feeds `reply` cut before each position of `cuts` (ascending), then closes.
 // Each piece is a copy of its own, so a read beyond it is caught.
-Outcome Run(const std::string& reply, const std::vector<std::size_t>& cuts, const ReplyLimits& limits) {
+Outcome Run(const std::string& reply, const std::vector<std::size_t>& cuts,
+            const ReplyLimits& limits) {
   Outcome outcome;
   CheckingListener listener(outcome);
   ReplyReader reader(listener, limits);
@@ -140,10 +141,12 @@ ReplyLimits ChooseLimits(FuzzedDataProvider& input) {
   // Small limits let short inputs reach the limit checks. A line or header
   // limit holds at least the "HTTP/1.x" that tells a reply from something else.
   if (input.ConsumeBool()) limits.maxLineBytes = input.ConsumeIntegralInRange<std::size_t>(16, 300);
-  if (input.ConsumeBool()) limits.maxHeaderBytes = input.ConsumeIntegralInRange<std::size_t>(16, 600);
+  if (input.ConsumeBool())
+    limits.maxHeaderBytes = input.ConsumeIntegralInRange<std::size_t>(16, 600);
   if (input.ConsumeBool()) limits.maxHeaderLines = input.ConsumeIntegralInRange<std::size_t>(0, 8);
   if (input.ConsumeBool()) limits.maxInterimReplies = input.ConsumeIntegralInRange<int>(0, 3);
-  if (input.ConsumeBool()) limits.maxBodyBytes = input.ConsumeIntegralInRange<std::uint64_t>(0, 3000);
+  if (input.ConsumeBool())
+    limits.maxBodyBytes = input.ConsumeIntegralInRange<std::uint64_t>(0, 3000);
   return limits;
 }
 

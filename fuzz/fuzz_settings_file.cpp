@@ -30,7 +30,8 @@ using updater::WindowSettings;
 
 constexpr std::size_t kMaxReadLength = 2047;
 constexpr std::array<std::string_view, 10> kKeyNames = {
-    "url", "min", "max", "take", "timer", "timerbid", "allowfloats", "usewebdkps", "autoupdatedkps", "secretbids"};
+    "url",      "min",         "max",        "take",           "timer",
+    "timerbid", "allowfloats", "usewebdkps", "autoupdatedkps", "secretbids"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -118,7 +119,8 @@ std::vector<std::string_view> KeptLines(std::string_view text) {
   return kept;
 }
 
-bool IsSubsequence(const std::vector<std::string_view>& part, const std::vector<std::string_view>& whole) {
+bool IsSubsequence(const std::vector<std::string_view>& part,
+                   const std::vector<std::string_view>& whole) {
   auto at = whole.begin();
   for (const std::string_view line : part) {
     at = std::find(at, whole.end(), line);
@@ -131,12 +133,14 @@ bool IsSubsequence(const std::vector<std::string_view>& part, const std::vector<
 void WriteFile(const QString& path, std::string_view bytes) {
   QFile file(path);
   FUZZ_REQUIRE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  FUZZ_REQUIRE(file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()));
+  FUZZ_REQUIRE(file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size()));
 }
 
 // A folder in memory where there is one, since every save syncs the file.
 QString FolderTemplate() {
-  const QString base = QFileInfo(QStringLiteral("/dev/shm")).isDir() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+  const QString base =
+      QFileInfo(QStringLiteral("/dev/shm")).isDir() ? QStringLiteral("/dev/shm") : QDir::tempPath();
   return base + QStringLiteral("/fuzz_settings_XXXXXX");
 }
 

@@ -67,11 +67,13 @@ void CheckRows(const StandingsResult& result, char separator, bool allowFloats) 
 }
 
 std::size_t MarkerLinesBefore(const std::vector<std::string_view>& lines, std::size_t end) {
-  return static_cast<std::size_t>(std::count_if(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end),
-                                                [](std::string_view line) { return line.find(kMarker) != std::string_view::npos; }));
+  return static_cast<std::size_t>(std::count_if(
+      lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end),
+      [](std::string_view line) { return line.find(kMarker) != std::string_view::npos; }));
 }
 
-void CheckStop(const StandingsResult& result, const std::vector<std::string_view>& lines, char separator) {
+void CheckStop(const StandingsResult& result, const std::vector<std::string_view>& lines,
+               char separator) {
   using End = StandingsResult::End;
   if (result.end == End::Complete) {
     FUZZ_REQUIRE(result.stopLine == 0 && result.error.empty());
@@ -84,17 +86,19 @@ void CheckStop(const StandingsResult& result, const std::vector<std::string_view
   FUZZ_REQUIRE(!updater::DescribeStop(result).empty());
   if (result.end == End::MissingPointsLine) {
     FUZZ_REQUIRE(result.stopLine + kPointsLineDistance >= lines.size());
-    FUZZ_REQUIRE(result.error ==
-                 "List index out of bounds (" + std::to_string(result.stopLine + kPointsLineDistance) + ")");
+    FUZZ_REQUIRE(result.error == "List index out of bounds (" +
+                                     std::to_string(result.stopLine + kPointsLineDistance) + ")");
     return;
   }
   FUZZ_REQUIRE(result.stopLine + kPointsLineDistance < lines.size());
   constexpr std::string_view kSuffix = "' is not a valid floating point value";
   const std::string_view error = result.error;
-  FUZZ_REQUIRE(error.size() > kSuffix.size() + 1 && error.starts_with('\'') && error.ends_with(kSuffix));
+  FUZZ_REQUIRE(error.size() > kSuffix.size() + 1 && error.starts_with('\'') &&
+               error.ends_with(kSuffix));
   const std::string_view points = error.substr(1, error.size() - 1 - kSuffix.size());
   FUZZ_REQUIRE(!updater::TryReadLocaleNumber(points, separator).has_value());
-  FUZZ_REQUIRE(lines[result.stopLine + kPointsLineDistance].find("class=") != std::string_view::npos);
+  FUZZ_REQUIRE(lines[result.stopLine + kPointsLineDistance].find("class=") !=
+               std::string_view::npos);
 }
 
 }  // namespace
@@ -111,8 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The mode changes only how points are written.
   FUZZ_REQUIRE(floats.rows.size() == whole.rows.size());
-  for (std::size_t i = 0; i < floats.rows.size(); ++i) FUZZ_REQUIRE(floats.rows[i].name == whole.rows[i].name);
-  FUZZ_REQUIRE(floats.end == whole.end && floats.stopLine == whole.stopLine && floats.error == whole.error);
+  for (std::size_t i = 0; i < floats.rows.size(); ++i)
+    FUZZ_REQUIRE(floats.rows[i].name == whole.rows[i].name);
+  FUZZ_REQUIRE(floats.end == whole.end && floats.stopLine == whole.stopLine &&
+               floats.error == whole.error);
 
   const std::string_view text = page.substr(0, page.find('\0'));
   const std::vector<std::string_view> lines = SplitLines(text);

@@ -27,12 +27,9 @@ struct SwitchKey {
 // Both tables are in the order in which the keys are read and written; the
 // text keys all come before the switches.
 constexpr TextKey kTextKeys[] = {
-    {"Url", &WindowSettings::url, kDefaultUrl},
-    {"Min", &WindowSettings::minBid, "0"},
-    {"Max", &WindowSettings::maxBid, "9999"},
-    {"Take", &WindowSettings::take, "0"},
-    {"Timer", &WindowSettings::timer, "0"},
-    {"TimerBid", &WindowSettings::timerBid, "0"},
+    {"Url", &WindowSettings::url, kDefaultUrl}, {"Min", &WindowSettings::minBid, "0"},
+    {"Max", &WindowSettings::maxBid, "9999"},   {"Take", &WindowSettings::take, "0"},
+    {"Timer", &WindowSettings::timer, "0"},     {"TimerBid", &WindowSettings::timerBid, "0"},
 };
 
 constexpr SwitchKey kSwitchKeys[] = {

@@ -7,12 +7,12 @@
 namespace updater {
 
 struct WindowSettings {
-  std::string url;       // Edit1, key "Url"
-  std::string minBid;    // Edit2, key "Min"
-  std::string maxBid;    // Edit3, key "Max"
-  std::string take;      // Edit4, key "Take"
-  std::string timer;     // Edit5, key "Timer"
-  std::string timerBid;  // Edit6, key "TimerBid"
+  std::string url;             // Edit1, key "Url"
+  std::string minBid;          // Edit2, key "Min"
+  std::string maxBid;          // Edit3, key "Max"
+  std::string take;            // Edit4, key "Take"
+  std::string timer;           // Edit5, key "Timer"
+  std::string timerBid;        // Edit6, key "TimerBid"
   bool allowFloats = false;    // CheckBox1, key "AllowFloats"
   bool useWebDkps = true;      // CheckBox2, key "UseWebDkps"
   bool autoUpdateDkps = true;  // CheckBox3, read "AutoUpdateDkps", written "AutoUpdatedkps"

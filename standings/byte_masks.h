@@ -40,7 +40,9 @@ inline bool Any(Chunk equal) { return _mm_movemask_epi8(equal) != 0; }
 
 using Chunk = uint8x16_t;
 
-inline Chunk Load(const char* bytes) { return vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes)); }
+inline Chunk Load(const char* bytes) {
+  return vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes));
+}
 inline Chunk Equal(Chunk chunk, char byte) {
   return vceqq_u8(chunk, vdupq_n_u8(static_cast<std::uint8_t>(byte)));
 }
@@ -82,14 +84,20 @@ inline Chunk Equal(Chunk chunk, char byte) {
   for (std::uint8_t& b : chunk.bytes) b = b == static_cast<std::uint8_t>(byte);
   return chunk;
 }
-inline Chunk Either(Chunk a, Chunk b) { return Each(a, b, [](int x, int y) { return x | y; }); }
-inline Chunk Both(Chunk a, Chunk b) { return Each(a, b, [](int x, int y) { return x & y; }); }
+inline Chunk Either(Chunk a, Chunk b) {
+  return Each(a, b, [](int x, int y) { return x | y; });
+}
+inline Chunk Both(Chunk a, Chunk b) {
+  return Each(a, b, [](int x, int y) { return x & y; });
+}
 inline std::uint64_t Bits(Chunk equal) {
   std::uint64_t bits = 0;
   for (int i = 0; i < 16; ++i) bits |= static_cast<std::uint64_t>(equal.bytes[i] != 0) << i;
   return bits;
 }
-inline Chunk Except(Chunk a, Chunk b) { return Each(a, b, [](int x, int y) { return x & ~y; }); }
+inline Chunk Except(Chunk a, Chunk b) {
+  return Each(a, b, [](int x, int y) { return x & ~y; });
+}
 inline Chunk Lowest(Chunk a, Chunk b) {
   return Each(a, b, [](int x, int y) { return x < y ? x : y; });
 }

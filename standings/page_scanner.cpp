@@ -106,8 +106,7 @@ std::optional<std::size_t> PageScanner::NextLineStart(std::size_t lineEnd) {
   return LineStartAfter(lineEnd + (crLf ? 1 : 0));
 }
 
-std::optional<std::string_view> PageScanner::LineBelow(std::size_t lineEnd,
-                                                       std::size_t distance) {
+std::optional<std::string_view> PageScanner::LineBelow(std::size_t lineEnd, std::size_t distance) {
   const std::optional<std::size_t> start = LineStartBelow(lineEnd, distance);
   if (!start) return std::nullopt;
   return Slice(*start, LineEnd(*start));
@@ -115,12 +114,10 @@ std::optional<std::string_view> PageScanner::LineBelow(std::size_t lineEnd,
 
 // The breaks are counted a block at a time; the line starts after the last
 // byte of the `distance`-th break from `lineEnd` on.
-std::optional<std::size_t> PageScanner::LineStartBelow(std::size_t lineEnd,
-                                                       std::size_t distance) {
+std::optional<std::size_t> PageScanner::LineStartBelow(std::size_t lineEnd, std::size_t distance) {
   std::size_t pos = lineEnd;
   for (; pos + kBlock < textEnd_; pos += kBlock) {
-    for (std::uint64_t ends = BreakEndOrZeroMask(page_.data() + pos); ends != 0;
-         ends &= ends - 1) {
+    for (std::uint64_t ends = BreakEndOrZeroMask(page_.data() + pos); ends != 0; ends &= ends - 1) {
       const std::size_t end = pos + static_cast<std::size_t>(std::countr_zero(ends));
       if (page_[end] == '\0') {
         CutAt(end);
@@ -141,9 +138,7 @@ std::optional<std::size_t> PageScanner::LineStartAfter(std::size_t breakEnd) {
   return breakEnd + 1;
 }
 
-bool PageScanner::LineFeedAt(std::size_t pos) const {
-  return pos < textEnd_ && page_[pos] == '\n';
-}
+bool PageScanner::LineFeedAt(std::size_t pos) const { return pos < textEnd_ && page_[pos] == '\n'; }
 
 bool PageScanner::IsBreakEnd(std::size_t pos) const {
   return page_[pos] == '\n' || (page_[pos] == '\r' && !LineFeedAt(pos + 1));

@@ -54,9 +54,8 @@ bool IsEntityReference(std::string_view document, std::size_t pos) {
   const std::size_t end = rest.find_first_of(" \t\r\n<>&%;\"'");
   if (end == std::string_view::npos || end == 0 || rest[end] != ';') return false;
   const std::string_view name = rest.substr(0, end);
-  return name[0] != '#' &&
-         std::find(std::begin(kPredefinedEntities), std::end(kPredefinedEntities), name) ==
-             std::end(kPredefinedEntities);
+  return name[0] != '#' && std::find(std::begin(kPredefinedEntities), std::end(kPredefinedEntities),
+                                     name) == std::end(kPredefinedEntities);
 }
 
 // The document's length as read: up to its first entity reference beyond the
@@ -127,7 +126,8 @@ Prolog ReadProlog(std::string_view document) {
     const std::size_t piece = std::min(kPiece, document.size() - fed);
     // A declaration may begin at the end of the piece before.
     const std::size_t overlap = std::min(fed, kDeclaration.size() - 1);
-    if (document.substr(fed - overlap, piece + overlap).find(kDeclaration) != std::string_view::npos)
+    if (document.substr(fed - overlap, piece + overlap).find(kDeclaration) !=
+        std::string_view::npos)
       return Prolog::DeclaresEntities;
     xml.addData(QByteArray(document.data() + fed, static_cast<qsizetype>(piece)));
     fed += piece;
@@ -259,9 +259,9 @@ class ExportReader {
       xml_.raiseError();
       return;
     }
-    result_.rows.push_back({std::move(player.name),
-                            rules_.allowFloats ? FormatGeneral(*value, rules_.decimalSeparator)
-                                               : FormatWholeNumber(*value)});
+    result_.rows.push_back(
+        {std::move(player.name), rules_.allowFloats ? FormatGeneral(*value, rules_.decimalSeparator)
+                                                    : FormatWholeNumber(*value)});
   }
 
   PointsExportResult Finish() {
@@ -304,8 +304,7 @@ std::string PoolIdFromAddress(std::string_view address) {
   return std::string(fragment.substr(kPoolKey.size()));
 }
 
-std::optional<PointsExportResult> ReadPointsExport(std::string_view page,
-                                                   std::string_view poolId,
+std::optional<PointsExportResult> ReadPointsExport(std::string_view page, std::string_view poolId,
                                                    char decimalSeparator, bool allowFloats) {
   const std::size_t start = DocumentStart(page);
   std::string_view document = page.substr(start);

@@ -32,8 +32,7 @@ std::string PoolIdFromAddress(std::string_view address);
 // for any other page. The points are `points_current` of the player's first
 // pool, or of the pool whose `multidkp_id` is `poolId` where that is not empty.
 // `decimalSeparator` and `allowFloats` write them as the classic reader does.
-std::optional<PointsExportResult> ReadPointsExport(std::string_view page,
-                                                   std::string_view poolId,
+std::optional<PointsExportResult> ReadPointsExport(std::string_view page, std::string_view poolId,
                                                    char decimalSeparator, bool allowFloats);
 
 // The status text for a read that did not complete: "The site answered: <error>"

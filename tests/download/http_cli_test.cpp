@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QHostInfo>
-#include <QTcpServer>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -25,12 +25,16 @@ using test::Exchange;
 using test::ScriptedServer;
 using Events = std::vector<std::string>;
 
-QByteArray ExpectedRequest(const QByteArray& path, const QByteArray& host, const QByteArray& extraLine = {}) {
+QByteArray ExpectedRequest(const QByteArray& path, const QByteArray& host,
+                           const QByteArray& extraLine = {}) {
   return "GET " + path + " HTTP/1.0\r\n" +
          "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
          "User-Agent: Mozilla/4.0 (compatible; ICS)\r\n"
-         "Host: " + host + "\r\n"
-         "Pragma: no-cache\r\n" + extraLine + "\r\n";
+         "Host: " +
+         host +
+         "\r\n"
+         "Pragma: no-cache\r\n" +
+         extraLine + "\r\n";
 }
 
 const QByteArray kOk = "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\npage";
@@ -77,15 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
 // An IPv6 literal in brackets: the connection goes to it, and the Host line keeps the brackets.
 TEST_F(HttpCliTest, BracketedIPv6LiteralInTheAddressAndInALocation) {
   QTcpServer server;
-  if (!server.listen(QHostAddress::LocalHostIPv6, 0)) GTEST_SKIP() << "no IPv6 loopback on this machine";
+  if (!server.listen(QHostAddress::LocalHostIPv6, 0))
+    GTEST_SKIP() << "no IPv6 loopback on this machine";
   QList<QByteArray> requests;
   const QByteArray authority = "[::1]:" + QByteArray::number(server.serverPort());
   QObject::connect(&server, &QTcpServer::newConnection, [&] {
     QTcpSocket* socket = server.nextPendingConnection();
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
       requests.push_back(socket->readAll());
-      socket->write(requests.size() == 1 ? "HTTP/1.0 302 Found\r\nLocation: http://" + authority + "/moved\r\n\r\n"
-                                         : kOk);
+      socket->write(requests.size() == 1
+                        ? "HTTP/1.0 302 Found\r\nLocation: http://" + authority + "/moved\r\n\r\n"
+                        : kOk);
       socket->disconnectFromHost();
     });
   });
@@ -98,13 +104,16 @@ TEST_F(HttpCliTest, BracketedIPv6LiteralInTheAddressAndInALocation) {
 }
 
 TEST_F(HttpCliTest, EventsComeInOrderAndRequestDoneInALaterTurn) {
-  ScriptedServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", Exchange::End::Hold}});
+  ScriptedServer server(
+      {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", Exchange::End::Hold}});
   client.OnDocEnd = [this, inner = client.OnDocEnd] {
     inner();
-    QMetaObject::invokeMethod(&client, [this] { recorder.events.push_back("next-turn"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &client, [this] { recorder.events.push_back("next-turn"); }, Qt::QueuedConnection);
   };
   Get(server.Url("/"));
-  EXPECT_EQ(recorder.events, (Events{"connected", "begin", "data:hello", "end", "next-turn", "done:0"}));
+  EXPECT_EQ(recorder.events,
+            (Events{"connected", "begin", "data:hello", "end", "next-turn", "done:0"}));
   EXPECT_FALSE(recorder.readyAtDocEnd);
   EXPECT_TRUE(recorder.readyAtDone);
   EXPECT_TRUE(client.LastErrorText().isEmpty());
@@ -126,11 +135,12 @@ TEST_F(HttpCliTest, FollowsRelocationsWithAndWithoutBodies) {
       {"HTTP/1.0 302 Found\r\nLocation: rel.php?y=2\r\n\r\n"},
       {"HTTP/1.0 200 OK\r\n\r\nfinal"},
   });
-  ScriptedServer first(
-      {{"HTTP/1.0 302 Found\r\nLocation: HTTP://localhost:" + QByteArray::number(second.Port()) + "/start\r\n\r\n"}});
+  ScriptedServer first({{"HTTP/1.0 302 Found\r\nLocation: HTTP://localhost:" +
+                         QByteArray::number(second.Port()) + "/start\r\n\r\n"}});
   Get(first.Url("/"));
-  EXPECT_EQ(recorder.events, (Events{"connected", "connected", "begin", "data:moved", "end", "connected", "connected",
-                                     "begin", "data:final", "end", "done:0"}));
+  EXPECT_EQ(recorder.events,
+            (Events{"connected", "connected", "begin", "data:moved", "end", "connected",
+                    "connected", "begin", "data:final", "end", "done:0"}));
   EXPECT_EQ(recorder.page, "movedfinal");
   ASSERT_EQ(second.Requests().size(), 3);
   EXPECT_EQ(second.Requests()[0], ExpectedRequest("/start", "localhost"));
@@ -146,7 +156,8 @@ TEST_F(HttpCliTest, EndsAfterTwentyRelocations) {
 }
 
 const QByteArray kChallenge =
-    "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"dkp\"\r\nContent-Length: 6\r\n\r\ndenied";
+    "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"dkp\"\r\nContent-Length: "
+    "6\r\n\r\ndenied";
 
 struct RetryCase {
   const char* label;
@@ -162,23 +173,27 @@ TEST_P(BasicRetryTest, RepeatsOnceWithAuthorization) {
   EXPECT_EQ(recorder.events, GetParam().events);
   ASSERT_EQ(server.Requests().size(), 2);
   EXPECT_EQ(server.Requests()[0], ExpectedRequest("/p", "127.0.0.1"));
-  EXPECT_EQ(server.Requests()[1],
-            ExpectedRequest("/p", "127.0.0.1", "Authorization: Basic dUB4OnAvdw==\r\n"));  // "u@x:p/w"
+  EXPECT_EQ(
+      server.Requests()[1],
+      ExpectedRequest("/p", "127.0.0.1", "Authorization: Basic dUB4OnAvdw==\r\n"));  // "u@x:p/w"
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, BasicRetryTest,
-    ::testing::Values(RetryCase{"Accepted", kOk,
-                                {"connected", "begin", "data:denied", "end", "connected", "begin", "data:page", "end",
-                                 "done:0"}},
-                      RetryCase{"RefusedAgain", kChallenge,
-                                {"connected", "begin", "data:denied", "end", "connected", "begin", "data:denied",
-                                 "end", "done:0"}}),
+    ::testing::Values(RetryCase{"Accepted",
+                                kOk,
+                                {"connected", "begin", "data:denied", "end", "connected", "begin",
+                                 "data:page", "end", "done:0"}},
+                      RetryCase{"RefusedAgain",
+                                kChallenge,
+                                {"connected", "begin", "data:denied", "end", "connected", "begin",
+                                 "data:denied", "end", "done:0"}}),
     test::CaseLabel());
 
 TEST_F(HttpCliTest, CredentialsStayWithTheirOrigin) {
   ScriptedServer other({{kChallenge}});
-  ScriptedServer origin({{"HTTP/1.0 302 Found\r\nLocation: " + other.Url("/elsewhere") + "\r\n\r\n"}});
+  ScriptedServer origin(
+      {{"HTTP/1.0 302 Found\r\nLocation: " + other.Url("/elsewhere") + "\r\n\r\n"}});
   Get("http://user:secret@127.0.0.1:" + QByteArray::number(origin.Port()) + "/");
   EXPECT_EQ(recorder.events.back(), "done:0");
   ASSERT_EQ(other.Requests().size(), 1);
@@ -189,7 +204,8 @@ TEST_F(HttpCliTest, ResetDuringBodyEndsDocumentAndReports10054) {
   if (test::RunningUnderWine())
     GTEST_SKIP() << "Wine 8 does not report a peer's reset to the socket as Windows does "
                     "(WSAECONNRESET), so this case cannot be checked here";
-  ScriptedServer server({{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial", Exchange::End::Hold}});
+  ScriptedServer server(
+      {{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial", Exchange::End::Hold}});
   recorder.afterData = [&server] { server.Reset(); };
   Get(server.Url("/"));
   EXPECT_EQ(recorder.events, (Events{"connected", "begin", "data:partial", "end", "done:10054"}));
@@ -216,8 +232,9 @@ TEST_F(HttpCliTest, UnknownHostReports11001) {
 }
 
 TEST_F(HttpCliTest, AddressWithoutOrWithUnsafeHostFailsInsideGetASync) {
-  for (const QByteArray& url : {QByteArray(), QByteArray("http://"), QByteArray("http://127.0.0.1\0.evil.example/", 31),
-                                QByteArray("http://127.0.0.1\r\nX: y/"), QByteArray("http://my host/")}) {
+  for (const QByteArray& url :
+       {QByteArray(), QByteArray("http://"), QByteArray("http://127.0.0.1\0.evil.example/", 31),
+        QByteArray("http://127.0.0.1\r\nX: y/"), QByteArray("http://my host/")}) {
     recorder.events.clear();
     recorder.doneCount = 0;
     client.URL = url;
@@ -235,12 +252,14 @@ struct LocationCase {
   std::uint16_t code;
 };
 
-class LocationOnTheWireTest : public HttpCliTest, public ::testing::WithParamInterface<LocationCase> {};
+class LocationOnTheWireTest : public HttpCliTest,
+                              public ::testing::WithParamInterface<LocationCase> {};
 
 // Bytes of a Location that would break the request are encoded in the path
 // and refused in the host.
 TEST_P(LocationOnTheWireTest, NothingUncheckedReachesTheRequest) {
-  ScriptedServer server({{"HTTP/1.0 302 Found\r\nLocation: " + GetParam().location + "\r\n\r\n"}, {kOk}});
+  ScriptedServer server(
+      {{"HTTP/1.0 302 Found\r\nLocation: " + GetParam().location + "\r\n\r\n"}, {kOk}});
   Get(server.Url("/dir/start"));
   EXPECT_EQ(recorder.events.back(), "done:" + std::to_string(GetParam().code));
   if (GetParam().secondRequestPath.isEmpty()) {
@@ -271,7 +290,8 @@ class DripServer {
  public:
   DripServer(QByteArray head, QByteArray drip, int intervalMs, bool closeAtEnd = false)
       : head_(std::move(head)), drip_(std::move(drip)), closeAtEnd_(closeAtEnd) {
-    if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen on loopback");
+    if (!server_.listen(QHostAddress::LocalHost, 0))
+      throw std::runtime_error("cannot listen on loopback");
     QObject::connect(&server_, &QTcpServer::newConnection, [this] { Accept(); });
     QObject::connect(&timer_, &QTimer::timeout, [this] { Drip(); });
     timer_.setInterval(intervalMs);
@@ -334,14 +354,28 @@ INSTANTIATE_TEST_SUITE_P(
     Phases, LowSpeedTest,
     ::testing::Values(
         DripCase{"Idle", "http", "", "", {"connected", "done:10060"}},
-        DripCase{"InTlsHandshake", "https", "\x16\x03\x03\x40\x00", kDrip, {"connected", "done:10060"}},
-        DripCase{"InHeader", "http", "HTTP/1.0 200 OK\r\n", "X-Drip: " + kDrip, {"connected", "done:10060"}},
-        DripCase{"InContinueReplies", "http", "", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(40),
+        DripCase{
+            "InTlsHandshake", "https", "\x16\x03\x03\x40\x00", kDrip, {"connected", "done:10060"}},
+        DripCase{"InHeader",
+                 "http",
+                 "HTTP/1.0 200 OK\r\n",
+                 "X-Drip: " + kDrip,
                  {"connected", "done:10060"}},
-        DripCase{"InBody", "http", "HTTP/1.0 200 OK\r\nContent-Length: 9999\r\n\r\n", kDrip,
+        DripCase{"InContinueReplies",
+                 "http",
+                 "",
+                 QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(40),
+                 {"connected", "done:10060"}},
+        DripCase{"InBody",
+                 "http",
+                 "HTTP/1.0 200 OK\r\nContent-Length: 9999\r\n\r\n",
+                 kDrip,
                  {"connected", "begin", "data", "end", "done:10060"}},
-        DripCase{"InChunkedBody", "http", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
-                 QByteArray("1\r\na\r\n").repeated(200), {"connected", "begin", "data", "end", "done:10060"}}),
+        DripCase{"InChunkedBody",
+                 "http",
+                 "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                 QByteArray("1\r\na\r\n").repeated(200),
+                 {"connected", "begin", "data", "end", "done:10060"}}),
     test::CaseLabel());
 
 // A byte every 40 ms is 25 bytes per second, above a limit of 10: the
@@ -375,21 +409,23 @@ TEST_P(ReplyFaultTest, EndsTheRequestAndANewOneWorks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ReplyFaultTest,
-    ::testing::Values(FaultCase{"ClosedWithoutReply", "", 0},
-                      FaultCase{"NoBody", "HTTP/1.1 204 No Content\r\n\r\n", 0},
-                      FaultCase{"ClosedInHeader", "HTTP/1.1 200 OK\r\nContent-Type: te", 10053},
-                      FaultCase{"NotHttp", "<html>hello</html>\r\n", 10041},
-                      FaultCase{"HeaderLineTooLong", "HTTP/1.0 200 OK\r\nX: " + QByteArray(70000, 'x') + "\r\n\r\n",
-                                10055},
-                      FaultCase{"HeaderOver64KiB",
-                                "HTTP/1.0 200 OK\r\n" + ("X: " + QByteArray(1000, 'x') + "\r\n").repeated(66) + "\r\n",
-                                10055},
-                      FaultCase{"HeaderOf101Lines", "HTTP/1.0 200 OK\r\n" + QByteArray("X: y\r\n").repeated(101) + "\r\n",
-                                10055},
-                      FaultCase{"ElevenContinueReplies",
-                                QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) + kOk, 10055},
-                      FaultCase{"DifferingContentLengths",
-                                "HTTP/1.0 200 OK\r\nContent-Length: 4\r\nContent-Length: 40\r\n\r\npage", 10041}),
+    ::testing::Values(
+        FaultCase{"ClosedWithoutReply", "", 0},
+        FaultCase{"NoBody", "HTTP/1.1 204 No Content\r\n\r\n", 0},
+        FaultCase{"ClosedInHeader", "HTTP/1.1 200 OK\r\nContent-Type: te", 10053},
+        FaultCase{"NotHttp", "<html>hello</html>\r\n", 10041},
+        FaultCase{"HeaderLineTooLong",
+                  "HTTP/1.0 200 OK\r\nX: " + QByteArray(70000, 'x') + "\r\n\r\n", 10055},
+        FaultCase{
+            "HeaderOver64KiB",
+            "HTTP/1.0 200 OK\r\n" + ("X: " + QByteArray(1000, 'x') + "\r\n").repeated(66) + "\r\n",
+            10055},
+        FaultCase{"HeaderOf101Lines",
+                  "HTTP/1.0 200 OK\r\n" + QByteArray("X: y\r\n").repeated(101) + "\r\n", 10055},
+        FaultCase{"ElevenContinueReplies",
+                  QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) + kOk, 10055},
+        FaultCase{"DifferingContentLengths",
+                  "HTTP/1.0 200 OK\r\nContent-Length: 4\r\nContent-Length: 40\r\n\r\npage", 10041}),
     test::CaseLabel());
 
 TEST_F(HttpCliTest, RefusesSecondRequestWhileBusy) {
@@ -419,8 +455,8 @@ TEST_F(HttpCliTest, NewRequestStartsFromInsideRequestDone) {
   };
   Get(server.Url("/"));
   ASSERT_TRUE(QTest::qWaitFor([this] { return recorder.doneCount == 2; }, 20000));
-  EXPECT_EQ(recorder.events, (Events{"connected", "begin", "data:page", "end", "done:0", "connected", "begin",
-                                     "data:page", "end", "done:0"}));
+  EXPECT_EQ(recorder.events, (Events{"connected", "begin", "data:page", "end", "done:0",
+                                     "connected", "begin", "data:page", "end", "done:0"}));
 }
 
 TEST_F(HttpCliTest, ExceptionInDocDataDropsTheRestOfTheReply) {
@@ -434,7 +470,8 @@ TEST_F(HttpCliTest, ExceptionInDocDataDropsTheRestOfTheReply) {
 }
 
 TEST_F(HttpCliTest, ExceptionInDocEndStillEndsTheRequest) {
-  ScriptedServer server({{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 3\r\n\r\nabc"}, {kOk}});
+  ScriptedServer server(
+      {{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 3\r\n\r\nabc"}, {kOk}});
   client.OnDocEnd = [] { throw std::runtime_error("parser failed"); };
   Get(server.Url("/"));
   EXPECT_EQ(recorder.events, (Events{"connected", "begin", "data:abc", "done:0"}));
@@ -470,19 +507,23 @@ INSTANTIATE_TEST_SUITE_P(
         CapCase{"Relocations",
                 {{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 5\r\n\r\nmoved"},
                  {"HTTP/1.0 200 OK\r\n\r\nfinal page"}},
-                {"connected", "begin", "data:moved", "end", "connected", "begin", "data:fin", "end", "done:10055"}},
+                {"connected", "begin", "data:moved", "end", "connected", "begin", "data:fin", "end",
+                 "done:10055"}},
         CapCase{"BasicRetry",
                 {{kChallenge}, {"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\npage"}},
-                {"connected", "begin", "data:denied", "end", "connected", "begin", "data:pa", "end", "done:10055"}},
-        CapCase{"RelocationWithTheCapSpent",
-                {{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 8\r\n\r\n12345678"}, {kOk}},
-                {"connected", "begin", "data:12345678", "end", "connected", "begin", "done:10055"}}),
+                {"connected", "begin", "data:denied", "end", "connected", "begin", "data:pa", "end",
+                 "done:10055"}},
+        CapCase{
+            "RelocationWithTheCapSpent",
+            {{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 8\r\n\r\n12345678"}, {kOk}},
+            {"connected", "begin", "data:12345678", "end", "connected", "begin", "done:10055"}}),
     test::CaseLabel());
 
 TEST_F(HttpCliTest, RoomToReserveIsTheAnnouncedLengthWithinWhatTheRequestMayStillDeliver) {
-  ScriptedServer server({{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 5\r\n\r\nmoved"},
-                         {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(1000, 'x')},
-                         {"HTTP/1.0 200 OK\r\n\r\nuntil close"}});
+  ScriptedServer server(
+      {{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 5\r\n\r\nmoved"},
+       {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(1000, 'x')},
+       {"HTTP/1.0 200 OK\r\n\r\nuntil close"}});
   client.SetLimits({.maxBodyBytes = 100, .lowSpeed = {}});
   std::vector<std::size_t> rooms;
   client.OnDocBegin = [&] { rooms.push_back(client.BodyRoomToReserve()); };
@@ -498,10 +539,12 @@ struct OutOfMemoryCase {
   Events events;
 };
 
-class OutOfMemoryTest : public HttpCliTest, public ::testing::WithParamInterface<OutOfMemoryCase> {};
+class OutOfMemoryTest : public HttpCliTest,
+                        public ::testing::WithParamInterface<OutOfMemoryCase> {};
 
 TEST_P(OutOfMemoryTest, EndsTheRequestWith10055) {
-  ScriptedServer server({{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 3\r\n\r\nabc"}, {kOk}});
+  ScriptedServer server(
+      {{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 3\r\n\r\nabc"}, {kOk}});
   GetParam().failing(client);
   Get(server.Url("/"));
   EXPECT_EQ(recorder.events, GetParam().events);
@@ -512,12 +555,15 @@ TEST_P(OutOfMemoryTest, EndsTheRequestWith10055) {
 INSTANTIATE_TEST_SUITE_P(
     Handlers, OutOfMemoryTest,
     ::testing::Values(
-        OutOfMemoryCase{"InDocBegin", [](THttpCli& c) { c.OnDocBegin = [] { throw std::bad_alloc(); }; },
+        OutOfMemoryCase{"InDocBegin",
+                        [](THttpCli& c) { c.OnDocBegin = [] { throw std::bad_alloc(); }; },
                         {"connected", "done:10055"}},
-        OutOfMemoryCase{"InDocData",
-                        [](THttpCli& c) { c.OnDocData = [](const char*, int) { throw std::bad_alloc(); }; },
-                        {"connected", "begin", "done:10055"}},
-        OutOfMemoryCase{"InDocEnd", [](THttpCli& c) { c.OnDocEnd = [] { throw std::bad_alloc(); }; },
+        OutOfMemoryCase{
+            "InDocData",
+            [](THttpCli& c) { c.OnDocData = [](const char*, int) { throw std::bad_alloc(); }; },
+            {"connected", "begin", "done:10055"}},
+        OutOfMemoryCase{"InDocEnd",
+                        [](THttpCli& c) { c.OnDocEnd = [] { throw std::bad_alloc(); }; },
                         {"connected", "begin", "data:abc", "done:10055"}}),
     test::CaseLabel());
 
@@ -525,7 +571,8 @@ INSTANTIATE_TEST_SUITE_P(
 // together must not make 1,000 pieces.
 TEST_F(HttpCliTest, OnePiecePerBatchOfReceivedData) {
   const QByteArray chunks = QByteArray("1\r\nx\r\n").repeated(1000);
-  ScriptedServer server({{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n"}});
+  ScriptedServer server(
+      {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n"}});
   Get(server.Url("/"));
   EXPECT_EQ(recorder.page, QByteArray(1000, 'x'));
   EXPECT_LT(recorder.pieces, 10);

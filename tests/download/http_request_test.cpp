@@ -35,11 +35,14 @@ TEST(BuildGetRequest, AuthorizationIsTheBase64OfUserColonPassword) {
   const struct {
     HttpCredentials credentials;
     const char* base64;
-  } cases[] = {{{"u", ""}, "dTo="}, {{"us", ""}, "dXM6"}, {{"u@x", "p/w"}, "dUB4OnAvdw=="},
+  } cases[] = {{{"u", ""}, "dTo="},
+               {{"us", ""}, "dXM6"},
+               {{"u@x", "p/w"}, "dUB4OnAvdw=="},
                {{"\xff", "\x80"}, "/zqA"}};
   for (const auto& c : cases) {
     const std::string request = BuildGetRequest(target, c.credentials);
-    EXPECT_NE(request.find(std::string("Authorization: Basic ") + c.base64 + "\r\n"), std::string::npos)
+    EXPECT_NE(request.find(std::string("Authorization: Basic ") + c.base64 + "\r\n"),
+              std::string::npos)
         << c.base64 << " in " << request;
   }
 }

@@ -18,7 +18,7 @@ struct SplitCase {
   const char* host;
   int port;
   std::string path;
-  const char* user;      // nullptr: no credentials
+  const char* user;  // nullptr: no credentials
   const char* password;
 };
 
@@ -43,36 +43,53 @@ TEST_P(SplitHttpAddressTest, SplitsIntoParts) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, SplitHttpAddressTest,
     ::testing::Values(
-        SplitCase{"FullAddress", "http://www.example.com/dkp/listmembers.php", false, "www.example.com", 80, "/dkp/listmembers.php",
-                  nullptr, nullptr},
-        SplitCase{"HostOnly", "www.example.com", false, "www.example.com", 80, "/", nullptr, nullptr},
-        SplitCase{"CapitalSchemeWithPortAndQuery", "HTTP://host:8080/a/b?x=1&y=/2", false, "host", 8080, "/a/b?x=1&y=/2", nullptr, nullptr},
+        SplitCase{"FullAddress", "http://www.example.com/dkp/listmembers.php", false,
+                  "www.example.com", 80, "/dkp/listmembers.php", nullptr, nullptr},
+        SplitCase{"HostOnly", "www.example.com", false, "www.example.com", 80, "/", nullptr,
+                  nullptr},
+        SplitCase{"CapitalSchemeWithPortAndQuery", "HTTP://host:8080/a/b?x=1&y=/2", false, "host",
+                  8080, "/a/b?x=1&y=/2", nullptr, nullptr},
         SplitCase{"QueryWithoutPath", "host?q=1", false, "host", 80, "/?q=1", nullptr, nullptr},
-        SplitCase{"UserAndPasswordWithColon", "http://user:pa:ss@host:81/p", false, "host", 81, "/p", "user", "pa:ss"},
+        SplitCase{"UserAndPasswordWithColon", "http://user:pa:ss@host:81/p", false, "host", 81,
+                  "/p", "user", "pa:ss"},
         SplitCase{"UserWithoutPassword", "http://user@host/", false, "host", 80, "/", "user", ""},
         SplitCase{"Https", "https://host/p", true, "host", 443, "/p", nullptr, nullptr},
-        SplitCase{"CapitalHttpsWithPort", "hTTps://host:8443", true, "host", 8443, "/", nullptr, nullptr},
-        SplitCase{"OtherSchemeTakenAsHttp", "ftp://host/p", false, "host", 80, "/p", nullptr, nullptr},
+        SplitCase{"CapitalHttpsWithPort", "hTTps://host:8443", true, "host", 8443, "/", nullptr,
+                  nullptr},
+        SplitCase{"OtherSchemeTakenAsHttp", "ftp://host/p", false, "host", 80, "/p", nullptr,
+                  nullptr},
         SplitCase{"EmptyPort", "host:/p", false, "host", 80, "/p", nullptr, nullptr},
         SplitCase{"EightBitBytes", "h\xe9te/\xff", false, "h\xe9te", 80, "/\xff", nullptr, nullptr},
         // User and password are percent-decoded; a malformed escape stays as written.
-        SplitCase{"PercentDecodedCredentials", "http://u%40x:p%2Fw%3a@host/", false, "host", 80, "/", "u@x", "p/w:"},
-        SplitCase{"MalformedEscapesKept", "http://a%2:b%zz%@host/", false, "host", 80, "/", "a%2", "b%zz%"},
+        SplitCase{"PercentDecodedCredentials", "http://u%40x:p%2Fw%3a@host/", false, "host", 80,
+                  "/", "u@x", "p/w:"},
+        SplitCase{"MalformedEscapesKept", "http://a%2:b%zz%@host/", false, "host", 80, "/", "a%2",
+                  "b%zz%"},
         // Control bytes, DEL and blanks in the path or query are percent-encoded.
-        SplitCase{"BlanksEncoded", "http://host/a b?c=d e", false, "host", 80, "/a%20b?c=d%20e", nullptr, nullptr},
-        SplitCase{"BareCarriageReturnEncoded", "http://host/x\rX-Injected: yes", false, "host", 80, "/x%0DX-Injected:%20yes", nullptr, nullptr},
-        SplitCase{"ControlBytesEncoded", "http://host/\n\t\x01\x7f"s + "\0"s, false, "host", 80, "/%0A%09%01%7F%00", nullptr, nullptr},
-        SplitCase{"BlankInQueryWithoutPath", "http://host?a b", false, "host", 80, "/?a%20b", nullptr, nullptr},
-        SplitCase{"EscapesKept", "http://host/%41%20", false, "host", 80, "/%41%20", nullptr, nullptr},
-        // A fragment never reaches the request.
-        SplitCase{"FragmentDropped", "http://host/api.php?function=points#pool=2", false, "host", 80, "/api.php?function=points",
+        SplitCase{"BlanksEncoded", "http://host/a b?c=d e", false, "host", 80, "/a%20b?c=d%20e",
                   nullptr, nullptr},
-        SplitCase{"FragmentAfterHost", "http://host#pool=2", false, "host", 80, "/", nullptr, nullptr},
-        SplitCase{"FragmentAfterPort", "http://host:81#x/y?z", false, "host", 81, "/", nullptr, nullptr},
+        SplitCase{"BareCarriageReturnEncoded", "http://host/x\rX-Injected: yes", false, "host", 80,
+                  "/x%0DX-Injected:%20yes", nullptr, nullptr},
+        SplitCase{"ControlBytesEncoded", "http://host/\n\t\x01\x7f"s + "\0"s, false, "host", 80,
+                  "/%0A%09%01%7F%00", nullptr, nullptr},
+        SplitCase{"BlankInQueryWithoutPath", "http://host?a b", false, "host", 80, "/?a%20b",
+                  nullptr, nullptr},
+        SplitCase{"EscapesKept", "http://host/%41%20", false, "host", 80, "/%41%20", nullptr,
+                  nullptr},
+        // A fragment never reaches the request.
+        SplitCase{"FragmentDropped", "http://host/api.php?function=points#pool=2", false, "host",
+                  80, "/api.php?function=points", nullptr, nullptr},
+        SplitCase{"FragmentAfterHost", "http://host#pool=2", false, "host", 80, "/", nullptr,
+                  nullptr},
+        SplitCase{"FragmentAfterPort", "http://host:81#x/y?z", false, "host", 81, "/", nullptr,
+                  nullptr},
         // Bracketed IPv6 literals keep their brackets for the Host line.
-        SplitCase{"IPv6LiteralWithPort", "http://[::1]:8080/p", false, "[::1]", 8080, "/p", nullptr, nullptr},
-        SplitCase{"IPv6Literal", "http://[2001:db8::7]", false, "[2001:db8::7]", 80, "/", nullptr, nullptr},
-        SplitCase{"IPv6MappedWithCredentials", "https://u:p@[::ffff:127.0.0.1]/p?q", true, "[::ffff:127.0.0.1]", 443, "/p?q", "u", "p"}),
+        SplitCase{"IPv6LiteralWithPort", "http://[::1]:8080/p", false, "[::1]", 8080, "/p", nullptr,
+                  nullptr},
+        SplitCase{"IPv6Literal", "http://[2001:db8::7]", false, "[2001:db8::7]", 80, "/", nullptr,
+                  nullptr},
+        SplitCase{"IPv6MappedWithCredentials", "https://u:p@[::ffff:127.0.0.1]/p?q", true,
+                  "[::ffff:127.0.0.1]", 443, "/p?q", "u", "p"}),
     test::CaseLabel());
 
 struct RefusedCase {
@@ -92,19 +109,25 @@ TEST_P(RefusedAddressTest, GivesItsFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, RefusedAddressTest,
-    ::testing::Values(RefusedCase{"Empty", "", AddressFault::NoHost}, RefusedCase{"SchemeOnly", "http://", AddressFault::NoHost},
-                      RefusedCase{"NoHostBeforePath", "http:///path", AddressFault::NoHost}, RefusedCase{"CredentialsOnly", "user:pw@", AddressFault::NoHost},
-                      RefusedCase{"PortOnly", ":80/x", AddressFault::NoHost}, RefusedCase{"PortZero", "host:0", AddressFault::NoHost},
-                      RefusedCase{"PortTooLarge", "host:65536", AddressFault::NoHost}, RefusedCase{"PortNotANumber", "host:8o", AddressFault::NoHost},
-                      RefusedCase{"OnlyAFragment", "#only-a-fragment", AddressFault::NoHost},
-                      RefusedCase{"UnclosedBracket", "http://[::1/", AddressFault::NoHost}, RefusedCase{"EmptyBrackets", "http://[]/", AddressFault::NoHost},
-                      RefusedCase{"BytesAfterBracket", "http://[::1]x/", AddressFault::NoHost},
-                      RefusedCase{"BlankInBrackets", "http://[::1 ]/", AddressFault::NoHost},
-                      RefusedCase{"NulInHost", "http://127.0.0.1\0.evil.example/"s, AddressFault::UnsafeHost},
-                      RefusedCase{"LineEndInHost", "http://host\r\nX: y/", AddressFault::UnsafeHost},
-                      RefusedCase{"BlankInHost", "http://ho st/", AddressFault::UnsafeHost},
-                      RefusedCase{"DelInHost", "http://host\x7f:80/", AddressFault::UnsafeHost},
-                      RefusedCase{"TabInHost", "http://host\t/", AddressFault::UnsafeHost}),
+    ::testing::Values(
+        RefusedCase{"Empty", "", AddressFault::NoHost},
+        RefusedCase{"SchemeOnly", "http://", AddressFault::NoHost},
+        RefusedCase{"NoHostBeforePath", "http:///path", AddressFault::NoHost},
+        RefusedCase{"CredentialsOnly", "user:pw@", AddressFault::NoHost},
+        RefusedCase{"PortOnly", ":80/x", AddressFault::NoHost},
+        RefusedCase{"PortZero", "host:0", AddressFault::NoHost},
+        RefusedCase{"PortTooLarge", "host:65536", AddressFault::NoHost},
+        RefusedCase{"PortNotANumber", "host:8o", AddressFault::NoHost},
+        RefusedCase{"OnlyAFragment", "#only-a-fragment", AddressFault::NoHost},
+        RefusedCase{"UnclosedBracket", "http://[::1/", AddressFault::NoHost},
+        RefusedCase{"EmptyBrackets", "http://[]/", AddressFault::NoHost},
+        RefusedCase{"BytesAfterBracket", "http://[::1]x/", AddressFault::NoHost},
+        RefusedCase{"BlankInBrackets", "http://[::1 ]/", AddressFault::NoHost},
+        RefusedCase{"NulInHost", "http://127.0.0.1\0.evil.example/"s, AddressFault::UnsafeHost},
+        RefusedCase{"LineEndInHost", "http://host\r\nX: y/", AddressFault::UnsafeHost},
+        RefusedCase{"BlankInHost", "http://ho st/", AddressFault::UnsafeHost},
+        RefusedCase{"DelInHost", "http://host\x7f:80/", AddressFault::UnsafeHost},
+        RefusedCase{"TabInHost", "http://host\t/", AddressFault::UnsafeHost}),
     test::CaseLabel());
 
 TEST(FragmentOf, IsTheTextAfterTheFirstHash) {
@@ -139,20 +162,27 @@ TEST_P(ResolveLocationTest, ResolvesAgainstCurrentAddress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locations, ResolveLocationTest,
-    ::testing::Values(LocationCase{"OtherHost", "http://other/page", false, "other", 80, "/page"},
-                      LocationCase{"CapitalSchemeWithPort", "HTTP://Other:81", false, "Other", 81, "/"},
-                      LocationCase{"Https", "https://secure/p?q", true, "secure", 443, "/p?q"},
-                      LocationCase{"FromRoot", "/root/page?x=1", false, "cur.example", 8080, "/root/page?x=1"},
-                      LocationCase{"BesideCurrentPage", "next.php?id=2", false, "cur.example", 8080, "/dkp/next.php?id=2"},
-                      LocationCase{"DotsKept", "../up", false, "cur.example", 8080, "/dkp/../up"},
-                      LocationCase{"NameStartingWithHttp", "httpish/page", false, "cur.example", 8080, "/dkp/httpish/page"},
-                      LocationCase{"IPv6Literal", "http://[::1]:81/v6", false, "[::1]", 81, "/v6"},
-                      LocationCase{"BareCarriageReturnEncoded", "/x\rX-Injected: yes", false, "cur.example", 8080, "/x%0DX-Injected:%20yes"},
-                      LocationCase{"BlankAndNulEncoded", "a b\0c"s, false, "cur.example", 8080, "/dkp/a%20b%00c"},
-                      LocationCase{"FullAddressWithBlankAndLineFeed", "http://other/p q\n", false, "other", 80, "/p%20q%0A"},
-                      LocationCase{"FragmentDropped", "/moved#top", false, "cur.example", 8080, "/moved"},
-                      LocationCase{"FragmentOfFullAddressDropped", "http://other/p?q#frag", false, "other", 80, "/p?q"},
-                      LocationCase{"FragmentWithBlankDropped", "page#a b", false, "cur.example", 8080, "/dkp/page"}),
+    ::testing::Values(
+        LocationCase{"OtherHost", "http://other/page", false, "other", 80, "/page"},
+        LocationCase{"CapitalSchemeWithPort", "HTTP://Other:81", false, "Other", 81, "/"},
+        LocationCase{"Https", "https://secure/p?q", true, "secure", 443, "/p?q"},
+        LocationCase{"FromRoot", "/root/page?x=1", false, "cur.example", 8080, "/root/page?x=1"},
+        LocationCase{"BesideCurrentPage", "next.php?id=2", false, "cur.example", 8080,
+                     "/dkp/next.php?id=2"},
+        LocationCase{"DotsKept", "../up", false, "cur.example", 8080, "/dkp/../up"},
+        LocationCase{"NameStartingWithHttp", "httpish/page", false, "cur.example", 8080,
+                     "/dkp/httpish/page"},
+        LocationCase{"IPv6Literal", "http://[::1]:81/v6", false, "[::1]", 81, "/v6"},
+        LocationCase{"BareCarriageReturnEncoded", "/x\rX-Injected: yes", false, "cur.example", 8080,
+                     "/x%0DX-Injected:%20yes"},
+        LocationCase{"BlankAndNulEncoded", "a b\0c"s, false, "cur.example", 8080, "/dkp/a%20b%00c"},
+        LocationCase{"FullAddressWithBlankAndLineFeed", "http://other/p q\n", false, "other", 80,
+                     "/p%20q%0A"},
+        LocationCase{"FragmentDropped", "/moved#top", false, "cur.example", 8080, "/moved"},
+        LocationCase{"FragmentOfFullAddressDropped", "http://other/p?q#frag", false, "other", 80,
+                     "/p?q"},
+        LocationCase{"FragmentWithBlankDropped", "page#a b", false, "cur.example", 8080,
+                     "/dkp/page"}),
     test::CaseLabel());
 
 TEST(ResolveLocation, RelativeToRootPathAndRefusedHosts) {
@@ -161,7 +191,8 @@ TEST(ResolveLocation, RelativeToRootPathAndRefusedHosts) {
   EXPECT_EQ(std::get<AddressFault>(ResolveLocation(root, "http://")), AddressFault::NoHost);
   EXPECT_EQ(std::get<AddressFault>(ResolveLocation(root, "http://127.0.0.1\0.evil.example/"s)),
             AddressFault::UnsafeHost);
-  EXPECT_EQ(std::get<AddressFault>(ResolveLocation(root, "http://127.0.0.1\r\r\n/")), AddressFault::UnsafeHost);
+  EXPECT_EQ(std::get<AddressFault>(ResolveLocation(root, "http://127.0.0.1\r\r\n/")),
+            AddressFault::UnsafeHost);
 }
 
 TEST(SameOrigin, ComparesSchemeHostWithoutCaseAndPort) {

@@ -41,16 +41,32 @@ QByteArray Configuration(const QString& prefix, quint16 port) {
          "/error.log;\n"
          "events { worker_connections 64; }\n"
          "http {\n"
-         "  access_log " + p + "/access.log;\n"
-         "  client_body_temp_path " + p + "/client_body;\n"
-         "  proxy_temp_path " + p + "/proxy;\n"
-         "  fastcgi_temp_path " + p + "/fastcgi;\n"
-         "  uwsgi_temp_path " + p + "/uwsgi;\n"
-         "  scgi_temp_path " + p + "/scgi;\n"
+         "  access_log " +
+         p +
+         "/access.log;\n"
+         "  client_body_temp_path " +
+         p +
+         "/client_body;\n"
+         "  proxy_temp_path " +
+         p +
+         "/proxy;\n"
+         "  fastcgi_temp_path " +
+         p +
+         "/fastcgi;\n"
+         "  uwsgi_temp_path " +
+         p +
+         "/uwsgi;\n"
+         "  scgi_temp_path " +
+         p +
+         "/scgi;\n"
          "  default_type application/octet-stream;\n"
          "  server {\n"
-         "    listen 127.0.0.1:" + QByteArray::number(port) + ";\n"
-         "    root " + p + "/html;\n"
+         "    listen 127.0.0.1:" +
+         QByteArray::number(port) +
+         ";\n"
+         "    root " +
+         p +
+         "/html;\n"
          "    location = /moved { return 302 /standings.html; }\n"
          "  }\n"
          "}\n";
@@ -72,7 +88,8 @@ class NginxTest : public ::testing::Test {
     const QByteArray port = qgetenv("UPDATER_TEST_NGINX_PORT");
     documents_ = qEnvironmentVariable("UPDATER_TEST_NGINX_ROOT");
     ASSERT_FALSE(port.isEmpty() || documents_.isEmpty())
-        << "no nginx: UPDATER_TEST_NGINX_PORT and UPDATER_TEST_NGINX_ROOT are not set (scripts/windows sets them)";
+        << "no nginx: UPDATER_TEST_NGINX_PORT and UPDATER_TEST_NGINX_ROOT are not set "
+           "(scripts/windows sets them)";
     port_ = port.toUShort();
     ASSERT_NE(port_, 0);
     WriteFile(documents_ + "/standings.html", page_);
@@ -98,7 +115,10 @@ class NginxTest : public ::testing::Test {
     ASSERT_TRUE(nginx_.waitForStarted()) << nginx_.errorString().toStdString();
     // nginx writes its pid file once it listens.
     const bool up = QTest::qWaitFor(
-        [this] { return QFile::exists(prefix_.filePath("nginx.pid")) || nginx_.state() == QProcess::NotRunning; },
+        [this] {
+          return QFile::exists(prefix_.filePath("nginx.pid")) ||
+                 nginx_.state() == QProcess::NotRunning;
+        },
         20000);
     ASSERT_TRUE(up && nginx_.state() == QProcess::Running)
         << "nginx did not start: " << nginx_.readAll().toStdString() << ErrorLog();
@@ -152,7 +172,8 @@ class NginxTest : public ::testing::Test {
 
 TEST_F(NginxTest, DeliversThePageByteForByte) {
   Get("/standings.html");
-  EXPECT_EQ(recorder_.events, (Events{"connected", "begin", "data:" + page_.toStdString(), "end", "done:0"}));
+  EXPECT_EQ(recorder_.events,
+            (Events{"connected", "begin", "data:" + page_.toStdString(), "end", "done:0"}));
 }
 
 TEST_F(NginxTest, FollowsARelocationAndKeepsItsBody) {
@@ -160,8 +181,9 @@ TEST_F(NginxTest, FollowsARelocationAndKeepsItsBody) {
   const std::vector<std::string> documents = Documents();
   ASSERT_EQ(documents.size(), 2u);
   EXPECT_NE(documents[0].find("302 Found"), std::string::npos);
-  EXPECT_EQ(recorder_.events, (Events{"connected", "begin", "data:" + documents[0], "end", "connected", "begin",
-                                      "data:" + page_.toStdString(), "end", "done:0"}));
+  EXPECT_EQ(recorder_.events,
+            (Events{"connected", "begin", "data:" + documents[0], "end", "connected", "begin",
+                    "data:" + page_.toStdString(), "end", "done:0"}));
   EXPECT_EQ(recorder_.page, QByteArray::fromStdString(documents[0]) + page_);
 }
 
@@ -170,7 +192,8 @@ TEST_F(NginxTest, DeliversAnErrorPageLikeAnyPage) {
   const std::vector<std::string> documents = Documents();
   ASSERT_EQ(documents.size(), 1u);
   EXPECT_NE(documents[0].find("404 Not Found"), std::string::npos);
-  EXPECT_EQ(recorder_.events, (Events{"connected", "begin", "data:" + documents[0], "end", "done:0"}));
+  EXPECT_EQ(recorder_.events,
+            (Events{"connected", "begin", "data:" + documents[0], "end", "done:0"}));
 }
 
 }  // namespace

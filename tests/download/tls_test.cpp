@@ -35,7 +35,9 @@ class TestAuthority {
   bool Create(std::string& error) {
     folder_ = qEnvironmentVariable("UPDATER_TEST_TLS_DIR");
     if (!folder_.isEmpty() && QFile::exists(Path("server.pem"))) return true;
-    error = "no test authority: UPDATER_TEST_TLS_DIR names no folder with one (scripts/windows makes it)";
+    error =
+        "no test authority: UPDATER_TEST_TLS_DIR names no folder with one (scripts/windows makes "
+        "it)";
     return false;
   }
 #else
@@ -44,10 +46,12 @@ class TestAuthority {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("sh", {UPDATER_TEST_AUTHORITY_SCRIPT, folder_});
-    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+        process.exitCode() == 0) {
       return true;
     }
-    error = "make_test_authority.sh: " + process.errorString().toStdString() + ": " + process.readAll().toStdString();
+    error = "make_test_authority.sh: " + process.errorString().toStdString() + ": " +
+            process.readAll().toStdString();
     return false;
   }
 #endif
@@ -77,7 +81,8 @@ class TlsServer {
 #ifdef _WIN32
   explicit TlsServer(const QSslConfiguration&) {
     port_ = qEnvironmentVariableIntValue("UPDATER_TEST_TLS_PORT");
-    const auto backend = static_cast<quint16>(qEnvironmentVariableIntValue("UPDATER_TEST_TLS_BACKEND_PORT"));
+    const auto backend =
+        static_cast<quint16>(qEnvironmentVariableIntValue("UPDATER_TEST_TLS_BACKEND_PORT"));
     if (backend == 0 || !server_.listen(QHostAddress::LocalHost, backend)) port_ = 0;
     Connect();
   }
@@ -96,7 +101,8 @@ class TlsServer {
 
  private:
   void Connect() {
-    QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_, [this] { Accept(); });
+    QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_,
+                     [this] { Accept(); });
   }
 
   void Accept() {

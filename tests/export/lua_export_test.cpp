@@ -32,9 +32,14 @@ std::string EntryLine(const std::string& key, const std::string& value) {
 LuaNumberTable ConfigTable(LuaNumber min, LuaNumber max, LuaNumber take, LuaNumber timer,
                            LuaNumber timerBid, long long useWebDkps, long long autoUpdateDkps,
                            long long secretBids) {
-  return {{"quorvane_min_bid", min}, {"quorvane_max_bid", max},  {"takedkps", take},
-          {"timer", timer},          {"timerbid", timerBid},     {"use_web_dkp", useWebDkps},
-          {"autoupdate", autoUpdateDkps}, {"secretbids", secretBids}};
+  return {{"quorvane_min_bid", min},
+          {"quorvane_max_bid", max},
+          {"takedkps", take},
+          {"timer", timer},
+          {"timerbid", timerBid},
+          {"use_web_dkp", useWebDkps},
+          {"autoupdate", autoUpdateDkps},
+          {"secretbids", secretBids}};
 }
 
 // ---------------------------------------------------------------------------
@@ -127,7 +132,8 @@ TEST_P(FieldText, CheckedAndWrittenAsLuaNumeral) {
   }
   const std::string file = BuildLuaExport({}, settings, c.separator);
   const LuaNumberTable config = RunExportChunk(file).config;
-  for (const char* key : {"quorvane_min_bid", "quorvane_max_bid", "takedkps", "timer", "timerbid"}) {
+  for (const char* key :
+       {"quorvane_min_bid", "quorvane_max_bid", "takedkps", "timer", "timerbid"}) {
     EXPECT_NE(file.find(EntryLine(key, *c.written)), std::string::npos) << key;
     EXPECT_EQ(config.at(key), c.value) << key;
   }
@@ -135,26 +141,27 @@ TEST_P(FieldText, CheckedAndWrittenAsLuaNumeral) {
 
 INSTANTIATE_TEST_SUITE_P(
     LuaExport, FieldText,
-    testing::Values(
-        FieldCase{"LeadingBlankKept", " 5", '.', " 5", 5LL},
-        FieldCase{"TrailingBlankKept", "5 ", '.', "5 ", 5LL},
-        FieldCase{"ExponentAsTyped", "1e3", '.', "1e3", 1000.0},
-        FieldCase{"ExponentSignKept", "1E+3", '.', "1E+3", 1000.0},
-        FieldCase{"Negative", "-5", '.', "-5", -5LL},
-        FieldCase{"PlusSignLeftOut", "+5", '.', "5", 5LL},
-        FieldCase{"PlusSignAfterBlanksLeftOut", " +5", '.', " 5", 5LL},
-        FieldCase{"CommaUnderComma", "2,5", ',', "2.5", 2.5},
-        FieldCase{"PointUnderPoint", "2.5", '.', "2.5", 2.5},
-        FieldCase{"SignSeparatorAndExponentTogether", " +2,5e-1 ", ',', " 2.5e-1 ", 0.25},
-        FieldCase{"PointUnderCommaRefused", "2.5", ',', std::nullopt, 0LL},
-        FieldCase{"CommaUnderPointRefused", "2,5", '.', std::nullopt, 0LL},
-        FieldCase{"EmptyRefused", "", '.', std::nullopt, 0LL},
-        FieldCase{"LettersRefused", "ten", '.', std::nullopt, 0LL}),
+    testing::Values(FieldCase{"LeadingBlankKept", " 5", '.', " 5", 5LL},
+                    FieldCase{"TrailingBlankKept", "5 ", '.', "5 ", 5LL},
+                    FieldCase{"ExponentAsTyped", "1e3", '.', "1e3", 1000.0},
+                    FieldCase{"ExponentSignKept", "1E+3", '.', "1E+3", 1000.0},
+                    FieldCase{"Negative", "-5", '.', "-5", -5LL},
+                    FieldCase{"PlusSignLeftOut", "+5", '.', "5", 5LL},
+                    FieldCase{"PlusSignAfterBlanksLeftOut", " +5", '.', " 5", 5LL},
+                    FieldCase{"CommaUnderComma", "2,5", ',', "2.5", 2.5},
+                    FieldCase{"PointUnderPoint", "2.5", '.', "2.5", 2.5},
+                    FieldCase{"SignSeparatorAndExponentTogether", " +2,5e-1 ", ',', " 2.5e-1 ",
+                              0.25},
+                    FieldCase{"PointUnderCommaRefused", "2.5", ',', std::nullopt, 0LL},
+                    FieldCase{"CommaUnderPointRefused", "2,5", '.', std::nullopt, 0LL},
+                    FieldCase{"EmptyRefused", "", '.', std::nullopt, 0LL},
+                    FieldCase{"LettersRefused", "ten", '.', std::nullopt, 0LL}),
     test::CaseLabel());
 
 TEST(NumericFieldsValid, ARefusedTextInAnyOneFieldFails) {
-  for (std::string BidSettings::*field : {&BidSettings::minBid, &BidSettings::maxBid, &BidSettings::take,
-                                          &BidSettings::timer, &BidSettings::timerBid}) {
+  for (std::string BidSettings::*field :
+       {&BidSettings::minBid, &BidSettings::maxBid, &BidSettings::take, &BidSettings::timer,
+        &BidSettings::timerBid}) {
     BidSettings settings = SettingsWithAllFields("0");
     settings.*field = "x";
     EXPECT_FALSE(NumericFieldsValid(settings, '.')) << "field text " << settings.*field;
@@ -188,7 +195,7 @@ TEST(LuaExportMembers, NamesReadBackByteForByte) {
       {"\\65", "\\\\65"},          // would otherwise become "A"
       {"\\\\", "\\\\\\\\"},
       {"\xC3\x89lo\xC3\xAFse", "\xC3\x89lo\xC3\xAFse"},  // ISO 8859-1 letters carried into UTF-8
-      {"Ka\xD7r", "Ka\xD7r"},  // a byte the transcoding leaves alone
+      {"Ka\xD7r", "Ka\xD7r"},                            // a byte the transcoding leaves alone
       // Only a points export gives these; the literal must still close where it should.
       {"Say \"hi\"", "Say \\\"hi\\\""},
       {"Two\nLines", "Two\\nLines"},
@@ -225,7 +232,8 @@ class MemberPoints : public testing::TestWithParam<PointsCase> {};
 TEST_P(MemberPoints, WrittenAsLuaNumeral) {
   const PointsCase& c = GetParam();
 
-  const std::string file = BuildLuaExport({{"Zorvak", c.points}}, SettingsWithAllFields("0"), c.separator);
+  const std::string file =
+      BuildLuaExport({{"Zorvak", c.points}}, SettingsWithAllFields("0"), c.separator);
 
   EXPECT_NE(file.find(EntryLine("Zorvak", c.written)), std::string::npos);
   EXPECT_EQ(RunExportChunk(file).users, (LuaNumberTable{{"Zorvak", c.value}}));
@@ -233,20 +241,19 @@ TEST_P(MemberPoints, WrittenAsLuaNumeral) {
 
 INSTANTIATE_TEST_SUITE_P(
     LuaExport, MemberPoints,
-    testing::Values(
-        PointsCase{"WholeNumber", "120", '.', "120", 120LL},
-        PointsCase{"Negative", "-3", '.', "-3", -3LL},
-        PointsCase{"FractionUnderComma", "75,5", ',', "75.5", 75.5},
-        PointsCase{"FractionUnderPoint", "75.5", '.', "75.5", 75.5},
-        PointsCase{"GeneralFormatExponentUnderComma", "1,5E-5", ',', "1.5E-5", 1.5e-5},
-        PointsCase{"GeneralFormatLargeExponent", "1E+15", ',', "1E+15", 1e15},
-        // Beyond 2^53: exact only if the text reaches Lua untouched.
-        PointsCase{"HugeIntegerKeptExact", "9007199254740993", '.', "9007199254740993",
-                   9007199254740993LL},
-        PointsCase{"LargestInteger", "9223372036854775807", '.', "9223372036854775807",
-                   9223372036854775807LL},
-        PointsCase{"IntegerBeyondRangeBecomesFloat", "99999999999999999999", '.',
-                   "99999999999999999999", 1e20}),
+    testing::Values(PointsCase{"WholeNumber", "120", '.', "120", 120LL},
+                    PointsCase{"Negative", "-3", '.', "-3", -3LL},
+                    PointsCase{"FractionUnderComma", "75,5", ',', "75.5", 75.5},
+                    PointsCase{"FractionUnderPoint", "75.5", '.', "75.5", 75.5},
+                    PointsCase{"GeneralFormatExponentUnderComma", "1,5E-5", ',', "1.5E-5", 1.5e-5},
+                    PointsCase{"GeneralFormatLargeExponent", "1E+15", ',', "1E+15", 1e15},
+                    // Beyond 2^53: exact only if the text reaches Lua untouched.
+                    PointsCase{"HugeIntegerKeptExact", "9007199254740993", '.', "9007199254740993",
+                               9007199254740993LL},
+                    PointsCase{"LargestInteger", "9223372036854775807", '.', "9223372036854775807",
+                               9223372036854775807LL},
+                    PointsCase{"IntegerBeyondRangeBecomesFloat", "99999999999999999999", '.',
+                               "99999999999999999999", 1e20}),
     test::CaseLabel());
 
 }  // namespace

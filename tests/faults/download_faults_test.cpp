@@ -5,6 +5,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
 #include <psapi.h>
 #endif
 
@@ -16,9 +17,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/member_list_model.h"
 #include "app/status_bar.h"
 #include "app/updater.h"
-#include "app/member_list_model.h"
 #include "download/socket_errors.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/case_name.h"
@@ -45,7 +46,8 @@ constexpr std::int64_t kResidentBoundKiB = 600 * 1024;
 constexpr int kWaitMs = 120 * 1000;  // a bound for slow (sanitizer) builds, not a speed test
 
 QByteArray MemberPage(const QByteArray& name) {
-  return "<a href=\"viewmember.php?name=" + name + "\">\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"
+  return "<a href=\"viewmember.php?name=" + name +
+         "\">\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"
          "<td class=\"positive\">10</td>\r\n";
 }
 
@@ -68,7 +70,9 @@ std::optional<std::int64_t> PeakResidentKiB() {
 }
 #endif
 
-QString ErrorText(std::uint16_t code) { return QStringLiteral("Error code: ") + QString::number(code); }
+QString ErrorText(std::uint16_t code) {
+  return QStringLiteral("Error code: ") + QString::number(code);
+}
 
 class DownloadFaultsTest : public test::InTemporaryFolder {
  protected:
@@ -77,7 +81,8 @@ class DownloadFaultsTest : public test::InTemporaryFolder {
     window_ = std::make_unique<TFormUpdate>();
     window_->show();
     // A server that stops sending ends the request soon instead of in 30 s.
-    TFormUpdateProbe::HttpCli(*window_).SetLimits({.lowSpeed = {.time = std::chrono::milliseconds(3000)}});
+    TFormUpdateProbe::HttpCli(*window_).SetLimits(
+        {.lowSpeed = {.time = std::chrono::milliseconds(3000)}});
   }
   void TearDown() override {
     window_.reset();
@@ -85,7 +90,8 @@ class DownloadFaultsTest : public test::InTemporaryFolder {
   }
 
   void Parse(const ScriptedServer& server) {
-    Find<QLineEdit>(*window_, "Edit1")->setText(QString::fromLatin1(server.Url("/dkp/listmembers.php")));
+    Find<QLineEdit>(*window_, "Edit1")
+        ->setText(QString::fromLatin1(server.Url("/dkp/listmembers.php")));
     QTest::mouseClick(Find<QPushButton>(*window_, "BitBtn1"), Qt::LeftButton);
   }
   // True once the request has ended, within the wait bound.
@@ -132,9 +138,9 @@ TEST_F(DownloadFaultsTest, AnEndlessBodyStopsAtTheCapAndMemoryStaysBounded) {
 // where the two reach the cap, and the chain ends there.
 TEST_F(DownloadFaultsTest, TheCapCoversEveryBodyOfOneRequest) {
   constexpr std::uint64_t kBodyBytes = 200 * 1024 * 1024;
-  ScriptedServer relocating({Filled(
-      "HTTP/1.0 302 Found\r\nLocation: /again\r\nContent-Length: " + QByteArray::number(kBodyBytes) + "\r\n\r\n",
-      kBodyBytes)});
+  ScriptedServer relocating({Filled("HTTP/1.0 302 Found\r\nLocation: /again\r\nContent-Length: " +
+                                        QByteArray::number(kBodyBytes) + "\r\n\r\n",
+                                    kBodyBytes)});
   Parse(relocating);
   ExpectStoppedAtTheCap();
 }
@@ -143,9 +149,11 @@ TEST_F(DownloadFaultsTest, TheCapCoversEveryBodyOfOneRequest) {
 // delivers, not the chunks.
 TEST_F(DownloadFaultsTest, TinyChunksSetTheStatusLineOncePerBatch) {
   const QByteArray chunks = QByteArray("1\r\nx\r\n").repeated(100'000);
-  ScriptedServer server({{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n"}});
+  ScriptedServer server(
+      {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n"}});
   int statusSets = 0;
-  QObject::connect(Find<TStatusBar>(*window_, "StatusBar1"), &TStatusBar::SimpleTextSet, [&] { ++statusSets; });
+  QObject::connect(Find<TStatusBar>(*window_, "StatusBar1"), &TStatusBar::SimpleTextSet,
+                   [&] { ++statusSets; });
   Parse(server);
   ASSERT_TRUE(RequestDone());
   EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
@@ -162,7 +170,8 @@ struct BrokenReplyCase {
 
 const QByteArray kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
 
-class BrokenReplyTest : public DownloadFaultsTest, public ::testing::WithParamInterface<BrokenReplyCase> {};
+class BrokenReplyTest : public DownloadFaultsTest,
+                        public ::testing::WithParamInterface<BrokenReplyCase> {};
 
 TEST_P(BrokenReplyTest, EndsTheRequestAndTheNextParseWorks) {
   const BrokenReplyCase& broken = GetParam();
@@ -179,14 +188,12 @@ const QByteArray kPage = MemberPage("Aldric");
 INSTANTIATE_TEST_SUITE_P(
     Replies, BrokenReplyTest,
     ::testing::Values(
-        BrokenReplyCase{"OneLineOf100MB",
-                        Filled("HTTP/1.0 200 OK\r\n\r\n", 100'000'000),
+        BrokenReplyCase{"OneLineOf100MB", Filled("HTTP/1.0 200 OK\r\n\r\n", 100'000'000),
                         QStringLiteral("file downloaded"), 100'000'000},
         BrokenReplyCase{"HeaderLineOf1MiB",
                         Filled("HTTP/1.0 200 OK\r\nX-Filler: ", 1024 * 1024, "\r\n\r\n" + kPage),
                         ErrorText(wsa::kNoBuffers), 0},
-        BrokenReplyCase{"ChunkBeyondTheStream",
-                        Exchange{kChunkedHead + "7fffffff\r\n" + kPage},
+        BrokenReplyCase{"ChunkBeyondTheStream", Exchange{kChunkedHead + "7fffffff\r\n" + kPage},
                         QStringLiteral("file downloaded"), kPage.size()},
         BrokenReplyCase{"NegativeChunkSize",
                         Exchange{kChunkedHead + "-10\r\n" + kPage + "\r\n0\r\n\r\n"},
@@ -194,23 +201,27 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReplyCase{"ChunkSizeNotHex",
                         Exchange{kChunkedHead + "zz\r\n" + kPage + "\r\n0\r\n\r\n"},
                         ErrorText(wsa::kProtocolType), 0},
-        BrokenReplyCase{"HeaderOf101Lines",
-                        Exchange{"HTTP/1.0 200 OK\r\n" + QByteArray("X: y\r\n").repeated(101) + "\r\n" + kPage},
-                        ErrorText(wsa::kNoBuffers), 0},
+        BrokenReplyCase{
+            "HeaderOf101Lines",
+            Exchange{"HTTP/1.0 200 OK\r\n" + QByteArray("X: y\r\n").repeated(101) + "\r\n" + kPage},
+            ErrorText(wsa::kNoBuffers), 0},
         BrokenReplyCase{"ElevenContinueReplies",
-                        Exchange{QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) + "HTTP/1.0 200 OK\r\n\r\n" +
-                              kPage},
+                        Exchange{QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) +
+                                 "HTTP/1.0 200 OK\r\n\r\n" + kPage},
                         ErrorText(wsa::kNoBuffers), 0},
         BrokenReplyCase{"DifferingContentLengths",
                         Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 10\r\nContent-Length: " +
-                              QByteArray::number(kPage.size()) + "\r\n\r\n" + kPage},
+                                 QByteArray::number(kPage.size()) + "\r\n\r\n" + kPage},
                         ErrorText(wsa::kProtocolType), 0},
-        BrokenReplyCase{"LocationHostWithNul",
-                        Exchange{QByteArray("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1\0.evil.example/\r\n\r\n", 65)},
-                        ErrorText(wsa::kProtocolType), 0},
-        BrokenReplyCase{"ContentLengthOf2To64",
-                        Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + kPage},
-                        QStringLiteral("file downloaded"), kPage.size()}),
+        BrokenReplyCase{
+            "LocationHostWithNul",
+            Exchange{QByteArray(
+                "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1\0.evil.example/\r\n\r\n", 65)},
+            ErrorText(wsa::kProtocolType), 0},
+        BrokenReplyCase{
+            "ContentLengthOf2To64",
+            Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + kPage},
+            QStringLiteral("file downloaded"), kPage.size()}),
     test::CaseLabel());
 
 }  // namespace

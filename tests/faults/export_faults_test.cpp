@@ -1,7 +1,7 @@
 // The export's target changes while the save dialog is open, once the user has
-// confirmed the name: its folder disappears, or the file is replaced by a folder. The export then reports
-// "Cannot create file <path>." in the message box, writes nothing, and the
-// window stays usable.
+// confirmed the name: its folder disappears, or the file is replaced by a folder. The export then
+// reports "Cannot create file <path>." in the message box, writes nothing, and the window stays
+// usable.
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -79,7 +79,8 @@ class ExportFaultsTest : public test::InTemporaryFolder {
 };
 
 QStringList EntriesOf(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
 }
 
 TEST_F(ExportFaultsTest, AFolderThatDisappearsWhileTheDialogIsOpen) {
@@ -106,7 +107,8 @@ TEST_F(ExportFaultsTest, AFileReplacedByAFolderWhileTheDialogIsOpen) {
   EXPECT_EQ(message, QStringLiteral("Cannot create file ") + target + QLatin1Char('.'));
   EXPECT_TRUE(QFileInfo(target).isDir());
   EXPECT_TRUE(EntriesOf(target).isEmpty()) << "nothing is written into the folder";
-  EXPECT_EQ(EntriesOf(Folder()), QStringList{QStringLiteral("Quorvane.lua")}) << "no temporary file is left";
+  EXPECT_EQ(EntriesOf(Folder()), QStringList{QStringLiteral("Quorvane.lua")})
+      << "no temporary file is left";
 }
 
 TEST_F(ExportFaultsTest, TheWindowExportsAgainAfterAFailedSave) {

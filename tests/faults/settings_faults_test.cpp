@@ -51,7 +51,7 @@ std::string Junk(std::size_t size, unsigned seed) {
 struct DamagedFileCase {
   const char* what;
   std::string file;
-  WindowSettings shown;          // what the window starts with
+  WindowSettings shown;           // what the window starts with
   std::vector<std::string> kept;  // pieces of the file that the save keeps, in order
 };
 
@@ -60,15 +60,23 @@ std::vector<DamagedFileCase> DamagedFiles() {
   const std::string junkAfter = Junk(4096, 2);
   const std::string longLine(10 * 1000 * 1000, 'a');
   return {
-      {"binary junk around a section", junk + "\r\n[Config]\r\nMax=42\r\n[Other]\r\n" + junkAfter,
-       WithMax42(), {junk, "[Config]", "[Other]", junkAfter}},
+      {"binary junk around a section",
+       junk + "\r\n[Config]\r\nMax=42\r\n[Other]\r\n" + junkAfter,
+       WithMax42(),
+       {junk, "[Config]", "[Other]", junkAfter}},
       {"binary junk alone", junk, Defaults(), {junk}},
-      {"a 10 MB value line", "[Config]\r\nUrl=" + longLine + "\r\nMax=42\r\n",
-       WithMax42(std::string(2047, 'a')), {"[Config]"}},
-      {"a 10 MB line in another section", "[Notes]\r\n" + longLine + "\r\n[Config]\r\nMax=42\r\n",
-       WithMax42(), {"[Notes]", longLine, "[Config]"}},
+      {"a 10 MB value line",
+       "[Config]\r\nUrl=" + longLine + "\r\nMax=42\r\n",
+       WithMax42(std::string(2047, 'a')),
+       {"[Config]"}},
+      {"a 10 MB line in another section",
+       "[Notes]\r\n" + longLine + "\r\n[Config]\r\nMax=42\r\n",
+       WithMax42(),
+       {"[Notes]", longLine, "[Config]"}},
       {"no line ending at all", "[Config]", Defaults(), {"[Config]"}},
-      {"no line ending after the last value", "; kept\n[config]\nmax=42", WithMax42(),
+      {"no line ending after the last value",
+       "; kept\n[config]\nmax=42",
+       WithMax42(),
        {"; kept", "[config]"}},
   };
 }
@@ -76,17 +84,20 @@ std::vector<DamagedFileCase> DamagedFiles() {
 void WriteBytes(const QString& path, const std::string& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+  ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+            static_cast<qint64>(bytes.size()));
 }
 
 std::string Text(const TFormUpdate& window, const char* edit) {
   return Find<QLineEdit>(window, edit)->text().toStdString();
 }
-bool Ticked(const TFormUpdate& window, const char* box) { return Find<QCheckBox>(window, box)->isChecked(); }
+bool Ticked(const TFormUpdate& window, const char* box) {
+  return Find<QCheckBox>(window, box)->isChecked();
+}
 
 WindowSettings Shown(const TFormUpdate& window) {
-  return {Text(window, "Edit1"),      Text(window, "Edit2"),      Text(window, "Edit3"),
-          Text(window, "Edit4"),      Text(window, "Edit5"),      Text(window, "Edit6"),
+  return {Text(window, "Edit1"),       Text(window, "Edit2"),       Text(window, "Edit3"),
+          Text(window, "Edit4"),       Text(window, "Edit5"),       Text(window, "Edit6"),
           Ticked(window, "CheckBox1"), Ticked(window, "CheckBox2"), Ticked(window, "CheckBox3"),
           Ticked(window, "CheckBox4")};
 }

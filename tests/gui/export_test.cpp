@@ -14,10 +14,10 @@
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
 #include "app/updater.h"
-#include "tests/support/lua_chunk_reader.h"
-#include "tests/support/worked_example.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/form_update_probe.h"
+#include "tests/support/lua_chunk_reader.h"
+#include "tests/support/worked_example.h"
 
 namespace updater {
 namespace {
@@ -118,8 +118,7 @@ TEST_F(ExportTest, TheDialogProposesQuorvaneLuaWithTheLuaFilter) {
   Export([](QFileDialog* dialog) {
     EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
               QStringLiteral("Quorvane.lua"));
-    EXPECT_EQ(dialog->nameFilters(),
-              (QStringList{"Lua files (*.lua)", "All files (*.*)"}));
+    EXPECT_EQ(dialog->nameFilters(), (QStringList{"Lua files (*.lua)", "All files (*.*)"}));
     EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Lua files (*.lua)"));
     EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
     EXPECT_TRUE(dialog->isSizeGripEnabled());
@@ -219,11 +218,13 @@ TEST_F(ExportTest, ThePreviewShowsTheNamesWhileTheFileKeepsTheirBytes) {
   TFormUpdateProbe::DocEnd(*window_);
   ExportTo(PathIn("Quorvane.lua"));
   const QByteArray written = FileBytes(PathIn("Quorvane.lua"));
-  EXPECT_TRUE(written.startsWith("QuorvaneUsers = {\r\n\t[\"Zo\xC3\xAB\"] = 1,\r\n"
-                                 "\t[\"\xC5se\"] = 2,\r\n}"))
+  EXPECT_TRUE(
+      written.startsWith("QuorvaneUsers = {\r\n\t[\"Zo\xC3\xAB\"] = 1,\r\n"
+                         "\t[\"\xC5se\"] = 2,\r\n}"))
       << written.left(60).toHex(' ').constData();
-  EXPECT_TRUE(Preview().startsWith(QString::fromUtf8("QuorvaneUsers = {\n\t[\"Zo\xC3\xAB\"] = 1,\n"
-                                                     "\t[\"\xC3\x85se\"] = 2,\n}")))
+  EXPECT_TRUE(
+      Preview().startsWith(QString::fromUtf8("QuorvaneUsers = {\n\t[\"Zo\xC3\xAB\"] = 1,\n"
+                                             "\t[\"\xC3\x85se\"] = 2,\n}")))
       << Preview().left(60).toStdString();
 }
 

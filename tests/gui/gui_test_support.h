@@ -2,12 +2,12 @@
 // Helpers for window tests: a fresh working folder per test, finding widgets by
 // object name, and answering modal dialogs that a click opens.
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "tests/support/modal_answer.h"
 

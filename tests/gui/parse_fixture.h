@@ -25,7 +25,8 @@ inline QByteArray MemberLines(const QByteArray& nameBytes, const QByteArray& poi
   return "<tr>\r\n<td><a href=\"viewmember.php?s=&amp;name=" + nameBytes + "\">" + nameBytes +
          "</a></td>\r\n<td>1</td>\r\n<td>2</td>\r\n<td>3</td>\r\n<td>4</td>\r\n<td>5</td>\r\n"
          "<td>6</td>\r\n"
-         "<td class=\"positive\">" + points + "</td>\r\n</tr>\r\n";
+         "<td class=\"positive\">" +
+         points + "</td>\r\n</tr>\r\n";
 }
 
 inline QByteArray Reply(const QByteArray& body) {

@@ -78,13 +78,12 @@ QString StoppedAt(const QByteArray& document, const QByteArray& text, const char
       .arg(QLatin1String(reason));
 }
 
-const QByteArray kTwoPools = ExportDocument(
-    PlayerElement("Aldric", {{"1", "152.5"}, {"2", "40"}}) +
-    PlayerElement("Brannoc", {{"2", "12"}}) + PlayerElement("Cyra", {{"3", "9"}, {"1", "-3"}}));
+const QByteArray kTwoPools = ExportDocument(PlayerElement("Aldric", {{"1", "152.5"}, {"2", "40"}}) +
+                                            PlayerElement("Brannoc", {{"2", "12"}}) +
+                                            PlayerElement("Cyra", {{"3", "9"}, {"1", "-3"}}));
 
-const QByteArray kMalformed =
-    ExportDocument(Player("Aldric", "15") + "<player><name>Brannoc</nam></player>\n" +
-                   Player("Cyra", "7"));
+const QByteArray kMalformed = ExportDocument(
+    Player("Aldric", "15") + "<player><name>Brannoc</nam></player>\n" + Player("Cyra", "7"));
 
 const QByteArray kBadPoints =
     ExportDocument(Player("Aldric", "15") + Player("Brannoc", "1,234.50") + Player("Cyra", "7"));
@@ -99,12 +98,12 @@ const QByteArray kManyReferences =
 
 // The same entity, declared after a comment longer than the piece of the
 // document that is looked at first.
-const QByteArray kLateDeclaration = ExportDocument(
-    Player("Aldric", "15") + Player(QByteArray("&wide;").repeated(5000), "20"),
-    "<!-- " + QByteArray(6000, '-').replace("--", "- ") + " -->\n" + kWideEntityDtd);
+const QByteArray kLateDeclaration =
+    ExportDocument(Player("Aldric", "15") + Player(QByteArray("&wide;").repeated(5000), "20"),
+                   "<!-- " + QByteArray(6000, '-').replace("--", "- ") + " -->\n" + kWideEntityDtd);
 
-const QByteArray kUtf16 = QByteArray(reinterpret_cast<const char*>(u"<response><players/></response>"),
-                                     62);
+const QByteArray kUtf16 =
+    QByteArray(reinterpret_cast<const char*>(u"<response><players/></response>"), 62);
 
 // A classic standings page that starts like XML and holds a response element.
 const QByteArray kClassicLookingLikeXml =
@@ -124,58 +123,117 @@ const ExportCase kCases[] = {
     {"hidden players are left out, the others keep the reply's order",
      ExportDocument(Player("Aldric", "15") + PlayerElement("Brannoc", {{"1", "20"}}, "1") +
                     Player("Cyra", "7")),
-     "", false, {{"Aldric", "15"}, {"Cyra", "7"}}, "file downloaded"},
-    {"the first pool counts without a fragment", kTwoPools, "", false,
-     {{"Aldric", "152"}, {"Brannoc", "12"}, {"Cyra", "9"}}, "file downloaded"},
-    {"a pool fragment picks that pool; a player without it is left out", kTwoPools, "#pool=2",
-     false, {{"Aldric", "40"}, {"Brannoc", "12"}}, "file downloaded"},
+     "",
+     false,
+     {{"Aldric", "15"}, {"Cyra", "7"}},
+     "file downloaded"},
+    {"the first pool counts without a fragment",
+     kTwoPools,
+     "",
+     false,
+     {{"Aldric", "152"}, {"Brannoc", "12"}, {"Cyra", "9"}},
+     "file downloaded"},
+    {"a pool fragment picks that pool; a player without it is left out",
+     kTwoPools,
+     "#pool=2",
+     false,
+     {{"Aldric", "40"}, {"Brannoc", "12"}},
+     "file downloaded"},
     {"entities and character references are decoded",
      ExportDocument(Player("Ar&amp;gon", "1") + Player("&lt;Kael&gt;", "2") +
                     Player("Zo&#235;", "3") + Player("<![CDATA[Vex<mar>]]>", "4")),
-     "", false, {{"Ar&gon", "1"}, {"<Kael>", "2"}, {"Zo\u00EB", "3"}, {"Vex<mar>", "4"}},
+     "",
+     false,
+     {{"Ar&gon", "1"}, {"<Kael>", "2"}, {"Zo\u00EB", "3"}, {"Vex<mar>", "4"}},
      "file downloaded"},
     {"accented and backslash names are kept",
-     ExportDocument(Player("Thandr\xC3\xAEl", "1") + Player("Vex\\mar", "2")), "", false,
-     {{"Thandr\u00EEl", "1"}, {"Vex\\mar", "2"}}, "file downloaded"},
+     ExportDocument(Player("Thandr\xC3\xAEl", "1") + Player("Vex\\mar", "2")),
+     "",
+     false,
+     {{"Thandr\u00EEl", "1"}, {"Vex\\mar", "2"}},
+     "file downloaded"},
     {"fractional and negative points, whole",
-     ExportDocument(Player("Aldric", "152.5") + Player("Brannoc", "-3.7") +
-                    Player("Cyra", "0.0")),
-     "", false, {{"Aldric", "152"}, {"Brannoc", "-3"}, {"Cyra", "0"}}, "file downloaded"},
+     ExportDocument(Player("Aldric", "152.5") + Player("Brannoc", "-3.7") + Player("Cyra", "0.0")),
+     "",
+     false,
+     {{"Aldric", "152"}, {"Brannoc", "-3"}, {"Cyra", "0"}},
+     "file downloaded"},
     {"fractional and negative points, with float values allowed",
-     ExportDocument(Player("Aldric", "152.50") + Player("Brannoc", "-3.7") +
-                    Player("Cyra", "0.0")),
-     "", true, {{"Aldric", "152.5"}, {"Brannoc", "-3.7"}, {"Cyra", "0"}}, "file downloaded"},
+     ExportDocument(Player("Aldric", "152.50") + Player("Brannoc", "-3.7") + Player("Cyra", "0.0")),
+     "",
+     true,
+     {{"Aldric", "152.5"}, {"Brannoc", "-3.7"}, {"Cyra", "0"}},
+     "file downloaded"},
     {"status 0 shows the site's error and lists nothing",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><status>0</status>"
      "<error>access denied</error></response>\n",
-     "", false, {}, "The site answered: access denied"},
+     "",
+     false,
+     {},
+     "The site answered: access denied"},
     {"status 0 after players still lists nothing",
      ExportDocument(Player("Aldric", "15")).replace("<status>1</status>", "<status>0</status>"),
-     "", false, {}, "The site answered: "},
-    {"malformed XML stops the read and keeps the rows before it", kMalformed, "", false,
-     {{"Aldric", "15"}}, StoppedAt(kMalformed, "Brannoc", "Opening and ending tag mismatch.")},
-    {"points that are no number stop the read there", kBadPoints, "", false, {{"Aldric", "15"}},
+     "",
+     false,
+     {},
+     "The site answered: "},
+    {"malformed XML stops the read and keeps the rows before it",
+     kMalformed,
+     "",
+     false,
+     {{"Aldric", "15"}},
+     StoppedAt(kMalformed, "Brannoc", "Opening and ending tag mismatch.")},
+    {"points that are no number stop the read there",
+     kBadPoints,
+     "",
+     false,
+     {{"Aldric", "15"}},
      StoppedAt(kBadPoints, "1,234.50", "'1,234.50' is not a valid floating point value")},
-    {"nested entities stop the read at the reference", kLaughs, "", false, {{"Aldric", "15"}},
+    {"nested entities stop the read at the reference",
+     kLaughs,
+     "",
+     false,
+     {{"Aldric", "15"}},
      StoppedAt(kLaughs, "&lol9;",
                "Entity expands to more characters than the entity expansion limit.")},
-    {"many references to an entity stop the read at the first beyond the limit", kManyReferences,
-     "", false, {{"Aldric", "15"}, {"Br" + QString(200, 'w') + "annoc", "16"}},
+    {"many references to an entity stop the read at the first beyond the limit",
+     kManyReferences,
+     "",
+     false,
+     {{"Aldric", "15"}, {"Br" + QString(200, 'w') + "annoc", "16"}},
      StoppedAt(kManyReferences, "&wide;&wide;", "more than 4096 entity references")},
-    {"an empty players element lists nothing", ExportDocument(""), "", false, {},
+    {"an empty players element lists nothing",
+     ExportDocument(""),
+     "",
+     false,
+     {},
      "file downloaded"},
     {"blanks and a byte-order mark may come first",
-     "\r\n \xEF\xBB\xBF" + ExportDocument(Player("Aldric", "15")), "", false, {{"Aldric", "15"}},
+     "\r\n \xEF\xBB\xBF" + ExportDocument(Player("Aldric", "15")),
+     "",
+     false,
+     {{"Aldric", "15"}},
      "file downloaded"},
-    {"an entity declared late in a long prolog is bounded the same", kLateDeclaration, "", false,
-     {{"Aldric", "15"}}, StoppedAt(kLateDeclaration, "&wide;&wide;", "more than 4096 entity references")},
+    {"an entity declared late in a long prolog is bounded the same",
+     kLateDeclaration,
+     "",
+     false,
+     {{"Aldric", "15"}},
+     StoppedAt(kLateDeclaration, "&wide;&wide;", "more than 4096 entity references")},
     {"a player without points, or with empty points, is left out",
      ExportDocument("<player><name>Aldric</name><hidden>0</hidden></player>\n" +
                     Player("Brannoc", "") + Player("Cyra", "7")),
-     "", false, {{"Cyra", "7"}}, "file downloaded"},
+     "",
+     false,
+     {{"Cyra", "7"}},
+     "file downloaded"},
     {"a UTF-16 document is no export", kUtf16, "", false, {}, "file downloaded"},
-    {"a classic page that looks like XML is read the classic way", kClassicLookingLikeXml, "",
-     false, {{"Aldric", "15"}}, "file downloaded"},
+    {"a classic page that looks like XML is read the classic way",
+     kClassicLookingLikeXml,
+     "",
+     false,
+     {{"Aldric", "15"}},
+     "file downloaded"},
 };
 
 class PointsExportParse : public test::ParseTest {
@@ -219,11 +277,9 @@ TEST_F(PointsExportParse, NamesWithQuotesAndLineBreaksComeBackFromTheLuaFile) {
   const std::vector<MemberRow> rows = Rows();
   ASSERT_EQ(rows.size(), 3u);
   BidSettings bids{"0", "9999", "0", "0", "0"};
-  const test::ExportedTables tables =
-      test::RunExportChunk(BuildLuaExport(rows, bids, '.'));
-  EXPECT_EQ(tables.users, (test::LuaNumberTable{{"Say \"hi\"", 1LL},
-                                                {"Two\nLines", 2LL},
-                                                {"Car\rReturn\\", 3LL}}));
+  const test::ExportedTables tables = test::RunExportChunk(BuildLuaExport(rows, bids, '.'));
+  EXPECT_EQ(tables.users, (test::LuaNumberTable{
+                              {"Say \"hi\"", 1LL}, {"Two\nLines", 2LL}, {"Car\rReturn\\", 3LL}}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // Needs the windows platform plugin on a display (QT_QPA_PLATFORM=windows).
 
 #include <windows.h>
+
 #include <commdlg.h>
 #include <dlgs.h>
 

@@ -3,8 +3,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -166,9 +166,8 @@ TEST_F(WindowTest, EveryCaptionIsShownWhole) {
 
 TEST_F(WindowTest, ScreenReadersNameEachFieldAfterItsLabel) {
   const std::tuple<const char*, const char*, const char*> fields[] = {
-      {"Label1", "Edit1", "URL"},  {"Label2", "Edit2", "Min dkps"},
-      {"Label3", "Edit3", "Max dkps"}, {"Label4", "Edit4", "Take"},
-      {"Label5", "Edit5", "Timer"}, {"Label6", "Edit6", "TimerBid"},
+      {"Label1", "Edit1", "URL"},  {"Label2", "Edit2", "Min dkps"}, {"Label3", "Edit3", "Max dkps"},
+      {"Label4", "Edit4", "Take"}, {"Label5", "Edit5", "Timer"},    {"Label6", "Edit6", "TimerBid"},
   };
   TFormUpdate window;
   window.show();
@@ -182,16 +181,17 @@ TEST_F(WindowTest, ScreenReadersNameEachFieldAfterItsLabel) {
     EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(spoken)) << fieldName;
     // Each relation names the other object and what it is to this one: its label.
     const auto labelledBy = accessible->relations(QAccessible::Label);
-    EXPECT_TRUE(std::any_of(labelledBy.begin(), labelledBy.end(),
-                            [&](const auto& relation) { return relation.first->object() == label; }))
+    EXPECT_TRUE(
+        std::any_of(labelledBy.begin(), labelledBy.end(),
+                    [&](const auto& relation) { return relation.first->object() == label; }))
         << fieldName << " is not labelled by " << labelName;
   }
 }
 
 TEST_F(WindowTest, TabMovesThroughTheControlsInFormOrderAndNeverReachesThePreview) {
-  const QStringList expected = {"Edit1",     "Edit2",     "Edit3",     "Edit4",   "Edit5",
-                                "Edit6",     "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4",
-                                "BitBtn1",   "Button1",   "ListView1", "Edit1"};
+  const QStringList expected = {"Edit1",   "Edit2",     "Edit3",     "Edit4",     "Edit5",
+                                "Edit6",   "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4",
+                                "BitBtn1", "Button1",   "ListView1", "Edit1"};
   TFormUpdate window;
   window.show();
   QApplication::setActiveWindow(&window);
@@ -270,8 +270,8 @@ TEST_F(WindowTest, ExceptionFromAClickShowsTheMessageBoxAndTheWindowGoesOn) {
 TEST(ExceptionDisplayText, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
   const std::pair<const char*, const char*> cases[] = {
       {"", ""},           {"Disk full", "Disk full."}, {"Done.", "Done."},
-      {"Stop!", "Stop!"}, {"code 7", "code 7."},      {"(see log)", "(see log)"},
-      {"a-", "a-"},       {"path/", "path/."},        {"x:", "x:."},
+      {"Stop!", "Stop!"}, {"code 7", "code 7."},       {"(see log)", "(see log)"},
+      {"a-", "a-"},       {"path/", "path/."},         {"x:", "x:."},
   };
   for (const auto& [message, shown] : cases)
     EXPECT_EQ(ExceptionDisplayText(QString::fromUtf8(message)), QString::fromUtf8(shown))
@@ -280,12 +280,9 @@ TEST(ExceptionDisplayText, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
 
 TEST(ApplicationTitle, IsTheProgramFileNameWithAllButItsFirstLetterInLowerCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/usr/bin/updater", "updater"},
-      {"C:/Tools/UPDATER.EXE", "Updater"},
-      {"C:/Tools/upDATER.exe", "updater"},
-      {"build/UpDater", "Updater"},
-      {"/opt/My.Tool.bin", "My.tool"},
-      {"/opt/\u00c9CRAN", "\u00c9cran"},
+      {"/usr/bin/updater", "updater"},     {"C:/Tools/UPDATER.EXE", "Updater"},
+      {"C:/Tools/upDATER.exe", "updater"}, {"build/UpDater", "Updater"},
+      {"/opt/My.Tool.bin", "My.tool"},     {"/opt/\u00c9CRAN", "\u00c9cran"},
   };
   for (const auto& [path, title] : cases)
     EXPECT_EQ(ApplicationTitle(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;

@@ -46,12 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                  kFallback},
         ReadCase{"KeyBeforeAnySection", "Url=a\n[Config]\n", "Config", "Url", kFallback},
         ReadCase{"CommentLineIsNoKey", "[Config]\n;Url=a\n", "Config", "Url", kFallback},
-        ReadCase{"IndentedCommentLineIsNoKey", "[Config]\n  ;Url=a\n", "Config", "Url",
-                 kFallback},
+        ReadCase{"IndentedCommentLineIsNoKey", "[Config]\n  ;Url=a\n", "Config", "Url", kFallback},
         ReadCase{"LineWithoutEqualsIsIgnored", "[Config]\nUrl\nUrl=b\n", "Config", "Url", "b"},
         ReadCase{"FirstDuplicateKeyWins", "[Config]\nUrl=a\nurl=b\n", "Config", "Url", "a"},
-        ReadCase{"FirstDuplicateSectionWins", "[Config]\nMin=1\n[CONFIG]\nUrl=b\n", "Config",
-                 "Url", kFallback},
+        ReadCase{"FirstDuplicateSectionWins", "[Config]\nMin=1\n[CONFIG]\nUrl=b\n", "Config", "Url",
+                 kFallback},
         ReadCase{"TextAfterClosingBracketIgnored", "[Config] ; main\nUrl=a\n", "Config", "Url",
                  "a"}),
     test::CaseLabel());
@@ -116,33 +115,30 @@ TEST_P(ReadBoolTest, ConvertsOrFallsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReadBoolTest,
-    testing::Values(SwitchCase{"One", "1", true}, SwitchCase{"MinusOne", "-1", true},
-                    SwitchCase{"Seven", "7", true}, SwitchCase{"PlusSeven", "+7", true},
-                    SwitchCase{"Zero", "0", false}, SwitchCase{"MinusZero", "-0", false},
-                    SwitchCase{"LeadingZeros", "0000000000001", true},
-                    SwitchCase{"Int32Max", "2147483647", true},
-                    SwitchCase{"Int32Min", "-2147483648", true},
-                    SwitchCase{"AboveInt32Max", "2147483648", std::nullopt},
-                    SwitchCase{"BelowInt32Min", "-2147483649", std::nullopt},
-                    SwitchCase{"DollarHex", "$1F", true}, SwitchCase{"DollarZero", "$0", false},
-                    SwitchCase{"ZeroXHex", "0x10", true}, SwitchCase{"ZeroUpperXHex", "0X10", true},
-                    SwitchCase{"XHex", "x10", true}, SwitchCase{"UpperXHex", "X0", false},
-                    SwitchCase{"LowerCaseHexDigits", "$ff", true},
-                    SwitchCase{"EightHexDigitsAsPattern", "$FFFFFFFF", true},
-                    SwitchCase{"EightHexZeros", "0x00000000", false},
-                    SwitchCase{"NineHexDigits", "$100000000", std::nullopt},
-                    SwitchCase{"PrefixWithoutDigits", "$", std::nullopt},
-                    SwitchCase{"ZeroXWithoutDigits", "0x", std::nullopt},
-                    SwitchCase{"SignedHex", "-$1", std::nullopt},
-                    SwitchCase{"BadHexDigit", "$1G", std::nullopt},
-                    SwitchCase{"BlanksAroundAreDropped", " \t1 ", true},
-                    SwitchCase{"QuotedNumber", "\"0\"", false},
-                    SwitchCase{"Empty", "", std::nullopt}, SwitchCase{"Yes", "yes", std::nullopt},
-                    SwitchCase{"True", "true", std::nullopt},
-                    SwitchCase{"TrailingLetter", "1x", std::nullopt},
-                    SwitchCase{"SignOnly", "-", std::nullopt},
-                    SwitchCase{"InnerBlank", "1 0", std::nullopt},
-                    SwitchCase{"Fraction", "1.0", std::nullopt}),
+    testing::Values(
+        SwitchCase{"One", "1", true}, SwitchCase{"MinusOne", "-1", true},
+        SwitchCase{"Seven", "7", true}, SwitchCase{"PlusSeven", "+7", true},
+        SwitchCase{"Zero", "0", false}, SwitchCase{"MinusZero", "-0", false},
+        SwitchCase{"LeadingZeros", "0000000000001", true},
+        SwitchCase{"Int32Max", "2147483647", true}, SwitchCase{"Int32Min", "-2147483648", true},
+        SwitchCase{"AboveInt32Max", "2147483648", std::nullopt},
+        SwitchCase{"BelowInt32Min", "-2147483649", std::nullopt},
+        SwitchCase{"DollarHex", "$1F", true}, SwitchCase{"DollarZero", "$0", false},
+        SwitchCase{"ZeroXHex", "0x10", true}, SwitchCase{"ZeroUpperXHex", "0X10", true},
+        SwitchCase{"XHex", "x10", true}, SwitchCase{"UpperXHex", "X0", false},
+        SwitchCase{"LowerCaseHexDigits", "$ff", true},
+        SwitchCase{"EightHexDigitsAsPattern", "$FFFFFFFF", true},
+        SwitchCase{"EightHexZeros", "0x00000000", false},
+        SwitchCase{"NineHexDigits", "$100000000", std::nullopt},
+        SwitchCase{"PrefixWithoutDigits", "$", std::nullopt},
+        SwitchCase{"ZeroXWithoutDigits", "0x", std::nullopt},
+        SwitchCase{"SignedHex", "-$1", std::nullopt},
+        SwitchCase{"BadHexDigit", "$1G", std::nullopt},
+        SwitchCase{"BlanksAroundAreDropped", " \t1 ", true},
+        SwitchCase{"QuotedNumber", "\"0\"", false}, SwitchCase{"Empty", "", std::nullopt},
+        SwitchCase{"Yes", "yes", std::nullopt}, SwitchCase{"True", "true", std::nullopt},
+        SwitchCase{"TrailingLetter", "1x", std::nullopt}, SwitchCase{"SignOnly", "-", std::nullopt},
+        SwitchCase{"InnerBlank", "1 0", std::nullopt}, SwitchCase{"Fraction", "1.0", std::nullopt}),
     test::CaseLabel());
 
 TEST(ReadBoolMissing, MissingKeyGivesTheFallback) {
@@ -192,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     AddKey, WriteStringTest,
     testing::Values(
-        WriteCase{"AfterLastKeyBeforeBlankLines", "[Config]\nMin=1\n\n\n[Other]\nx=1\n", "Url",
-                  "a", "[Config]\nMin=1\nUrl=a\n\n\n[Other]\nx=1\n"},
+        WriteCase{"AfterLastKeyBeforeBlankLines", "[Config]\nMin=1\n\n\n[Other]\nx=1\n", "Url", "a",
+                  "[Config]\nMin=1\nUrl=a\n\n\n[Other]\nx=1\n"},
         WriteCase{"AfterLastKeyNotAfterComment", "[Config]\nMin=1\n;note\n", "Url", "a",
                   "[Config]\nMin=1\nUrl=a\n;note\n"},
         WriteCase{"RightAfterHeaderOfEmptySection", "[Config]\n\n[Other]\n", "Url", "a",
@@ -257,14 +253,14 @@ TEST_P(JunkTest, ReadsFallbackAndWriteKeepsEveryByte) {
   EXPECT_EQ(ini.ReadString("Config", "Min", ""), "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, JunkTest,
-    testing::Values(JunkCase{"EveryByteValue", EveryByteValue()},
-                    JunkCase{"ZeroBytes", std::string(100, '\0')},
-                    JunkCase{"TenMegabyteLine", std::string(10 * 1024 * 1024, 'x')},
-                    JunkCase{"OpenBracketsWithoutClose", "[[[\n[\n=\n=="},
-                    JunkCase{"LoneCrs", "\r\r\r"}),
-    test::CaseLabel());
+INSTANTIATE_TEST_SUITE_P(Inputs, JunkTest,
+                         testing::Values(JunkCase{"EveryByteValue", EveryByteValue()},
+                                         JunkCase{"ZeroBytes", std::string(100, '\0')},
+                                         JunkCase{"TenMegabyteLine",
+                                                  std::string(10 * 1024 * 1024, 'x')},
+                                         JunkCase{"OpenBracketsWithoutClose", "[[[\n[\n=\n=="},
+                                         JunkCase{"LoneCrs", "\r\r\r"}),
+                         test::CaseLabel());
 
 TEST(JunkInsideSection, KeysAroundJunkStillWork) {
   const std::string junk = "\x01\xff\0=\x80\x7f"s + std::string(3 * 1024 * 1024, '\xfe');

@@ -19,15 +19,29 @@ namespace updater {
 namespace {
 
 WindowSettings DefaultSettings() {
-  return {kDefaultUrl, "0", "9999", "0", "0", "0",
-          /*allowFloats=*/false, /*useWebDkps=*/true, /*autoUpdateDkps=*/true,
+  return {kDefaultUrl,
+          "0",
+          "9999",
+          "0",
+          "0",
+          "0",
+          /*allowFloats=*/false,
+          /*useWebDkps=*/true,
+          /*autoUpdateDkps=*/true,
           /*secretBids=*/false};
 }
 
 // Every field differs from its default.
 WindowSettings ChangedSettings() {
-  return {"http://host.invalid/a?b=c&d=e", "5", "120", "10", "30", "15",
-          /*allowFloats=*/true, /*useWebDkps=*/false, /*autoUpdateDkps=*/false,
+  return {"http://host.invalid/a?b=c&d=e",
+          "5",
+          "120",
+          "10",
+          "30",
+          "15",
+          /*allowFloats=*/true,
+          /*useWebDkps=*/false,
+          /*autoUpdateDkps=*/false,
           /*secretBids=*/true};
 }
 
@@ -99,8 +113,7 @@ struct RoundTripCase {
   WindowSettings settings;
 };
 
-class RoundTripTest : public SettingsFileTest,
-                      public testing::WithParamInterface<RoundTripCase> {};
+class RoundTripTest : public SettingsFileTest, public testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(RoundTripTest, SaveThenLoadGivesTheSameSettings) {
   SaveSettings(IniPath(), GetParam().settings);

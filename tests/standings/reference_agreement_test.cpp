@@ -20,8 +20,8 @@ namespace updater {
 void ExpectSameAsBefore(std::string_view page) {
   for (const char separator : {'.', ','}) {
     for (const bool allowFloats : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "separator '" << separator << "'"
-                                      << (allowFloats ? ", floats" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << "separator '" << separator << "'" << (allowFloats ? ", floats" : ""));
       const StandingsResult now = ParseStandings(page, separator, allowFloats);
       const StandingsResult before =
           reference::ParseStandingsAsBefore(page, separator, allowFloats);
@@ -74,8 +74,8 @@ TEST(ReaderAgreesWithTheReaderBefore, AtEveryOffsetOfABlock) {
   constexpr std::size_t kOffsets = 3 * 64;
   for (const std::string lineBreak : {"\n", "\r", "\r\n", "\n\r"}) {
     for (std::size_t offset = 0; offset < kOffsets; ++offset) {
-      SCOPED_TRACE(testing::Message() << "offset " << offset << ", break "
-                                      << testing::PrintToString(lineBreak));
+      SCOPED_TRACE(testing::Message()
+                   << "offset " << offset << ", break " << testing::PrintToString(lineBreak));
       // Long lines before the member, and lines of breaks only.
       ExpectSameAsBefore(ShiftedPage(offset, 'x', lineBreak));
       ExpectSameAsBefore(ShiftedPage(offset, lineBreak[0], lineBreak));

@@ -230,15 +230,16 @@ TEST_P(PointsTextTest, WritesThePointsAsTheSwitchSays) {
   EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"Aldric", c.expected}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, PointsTextTest,
-                         ::testing::Values(PointsCase{"FloatUnderPoint", "152.50", '.', true, "152.5"},
-                                           PointsCase{"WholeUnderPoint", "152.50", '.', false, "152"},
-                                           PointsCase{"FloatUnderComma", "152.50", ',', true, "152,5"},
-                                           PointsCase{"WholeUnderComma", "152.50", ',', false, "152"},
-                                           PointsCase{"NegativeCutTowardZero", "-3.7", '.', false, "-3"},
-                                           PointsCase{"ZeroAsFloat", "0.0", '.', true, "0"},
-                                           PointsCase{"ZeroAsWhole", "0.0", ',', false, "0"},
-                                           PointsCase{"ExponentUnderComma", "1.5e3", ',', true, "1500"}),
+INSTANTIATE_TEST_SUITE_P(
+    Points, PointsTextTest,
+    ::testing::Values(PointsCase{"FloatUnderPoint", "152.50", '.', true, "152.5"},
+                      PointsCase{"WholeUnderPoint", "152.50", '.', false, "152"},
+                      PointsCase{"FloatUnderComma", "152.50", ',', true, "152,5"},
+                      PointsCase{"WholeUnderComma", "152.50", ',', false, "152"},
+                      PointsCase{"NegativeCutTowardZero", "-3.7", '.', false, "-3"},
+                      PointsCase{"ZeroAsFloat", "0.0", '.', true, "0"},
+                      PointsCase{"ZeroAsWhole", "0.0", ',', false, "0"},
+                      PointsCase{"ExponentUnderComma", "1.5e3", ',', true, "1500"}),
     test::CaseLabel());
 
 TEST(ParseStandings, ReadsTheWorkedExample) {

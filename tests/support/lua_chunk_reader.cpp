@@ -62,7 +62,8 @@ ExportedTables RunExportChunk(std::string_view chunk) {
   if (lua_pcall(lua.get(), 0, 0, 0) != LUA_OK) {
     ThrowLuaError(lua.get(), "run");
   }
-  return {ReadGlobalTable(lua.get(), "QuorvaneUsers"), ReadGlobalTable(lua.get(), "QuorvaneConfig")};
+  return {ReadGlobalTable(lua.get(), "QuorvaneUsers"),
+          ReadGlobalTable(lua.get(), "QuorvaneConfig")};
 }
 
 }  // namespace updater::test

@@ -154,7 +154,8 @@ StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::s
 
 }  // namespace
 
-StandingsResult ParseStandingsAsBefore(std::string_view page, char decimalSeparator, bool allowFloats) {
+StandingsResult ParseStandingsAsBefore(std::string_view page, char decimalSeparator,
+                                       bool allowFloats) {
   PageText pageText(page);
   StandingsResult result;
 

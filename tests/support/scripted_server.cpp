@@ -74,10 +74,13 @@ Exchange Filled(QByteArray head, std::uint64_t fillBytes, QByteArray tail) {
   return {std::move(head), Exchange::End::Close, fillBytes, std::move(tail)};
 }
 
-Exchange Endless(QByteArray head) { return {std::move(head), Exchange::End::Close, std::nullopt, {}}; }
+Exchange Endless(QByteArray head) {
+  return {std::move(head), Exchange::End::Close, std::nullopt, {}};
+}
 
 ScriptedServer::ScriptedServer(std::vector<Exchange> script) : script_(std::move(script)) {
-  if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen on loopback");
+  if (!server_.listen(QHostAddress::LocalHost, 0))
+    throw std::runtime_error("cannot listen on loopback");
   connect(&server_, &QTcpServer::newConnection, this, &ScriptedServer::OnNewConnection);
 }
 
@@ -88,7 +91,8 @@ QByteArray ScriptedServer::Url(const QByteArray& path) const {
 void ScriptedServer::OnNewConnection() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     current_ = socket;
-    new ExchangeWriter(socket, [this](const QByteArray& request) -> const Exchange& { return Answer(request); });
+    new ExchangeWriter(
+        socket, [this](const QByteArray& request) -> const Exchange& { return Answer(request); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   }
 }
@@ -110,7 +114,8 @@ void ScriptedServer::Reset() {
 #else
   const auto descriptor = static_cast<int>(current_->socketDescriptor());
 #endif
-  ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+  ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+               sizeof hard);
   current_->abort();
 }
 
