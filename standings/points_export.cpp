@@ -329,10 +329,14 @@ std::optional<PointsExportResult> ReadPointsExport(std::string_view page, std::s
 
   PointsExportResult result = ExportReader(xml, {poolId, decimalSeparator, allowFloats}).Read();
   if (result.end != PointsExportResult::End::Stopped) return result;
+  const std::size_t lastLine = LineBreaks(document.substr(0, readable)) + 1;
   if (readable < document.size() && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-    result.stopLine = LineBreaks(document.substr(0, readable)) + 1;
+    result.stopLine = lastLine;
     result.message = "more than " + std::to_string(kMaxEntityReferences) + " entity references";
   }
+  // The XML reader can count a line break twice when it looks at markup again
+  // that the document's end cut short; the stop is never past the last line.
+  result.stopLine = std::min(result.stopLine, lastLine);
   // Lines are counted from the page's start, blanks before the document included.
   result.stopLine += LineBreaks(page.substr(0, start));
   return result;

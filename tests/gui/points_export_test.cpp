@@ -85,6 +85,13 @@ const QByteArray kTwoPools = ExportDocument(PlayerElement("Aldric", {{"1", "152.
 const QByteArray kMalformed = ExportDocument(
     Player("Aldric", "15") + "<player><name>Brannoc</nam></player>\n" + Player("Cyra", "7"));
 
+// A document whose end cuts a declaration short inside a player: the reader
+// looks at that markup again, and must not count its line breaks twice.
+const QByteArray kCutInDeclaration = [] {
+  const QByteArray whole = ExportDocument(Player("Aldric", "15") + "<player><id>3<!ENTITY\n");
+  return whole.left(whole.indexOf("<!ENTITY\n") + 9);
+}();
+
 const QByteArray kBadPoints =
     ExportDocument(Player("Aldric", "15") + Player("Brannoc", "1,234.50") + Player("Cyra", "7"));
 
@@ -183,6 +190,13 @@ const ExportCase kCases[] = {
      false,
      {{"Aldric", "15"}},
      StoppedAt(kMalformed, "Brannoc", "Opening and ending tag mismatch.")},
+    {"a document cut short inside markup stops on its last line",
+     kCutInDeclaration,
+     "",
+     false,
+     {{"Aldric", "15"}},
+     QStringLiteral("Page read stopped at line %1: Premature end of document.")
+         .arg(kCutInDeclaration.count('\n') + 1)},
     {"points that are no number stop the read there",
      kBadPoints,
      "",
