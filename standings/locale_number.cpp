@@ -277,6 +277,14 @@ std::optional<std::string> WholeNumberText(std::string_view text, char separator
   return FormatWholeNumber(*value);
 }
 
+std::optional<std::string> PlainWholeNumberText(std::string_view pointText, char separator) {
+  // Such a separator splits the text with it just as '.' splits the text as written.
+  const bool plainSeparator = std::string_view("0123456789+-Ee ").find(separator) == std::string_view::npos;
+  NumberParts parts;
+  if (!plainSeparator || !SplitNumberText(pointText, '.', parts)) return std::nullopt;
+  return ShortWholeNumberText(parts);
+}
+
 double ReadLocaleNumber(std::string_view text, char separator) {
   const std::optional<double> value = TryReadLocaleNumber(text, separator);
   if (!value) throw EConvertError(text);
