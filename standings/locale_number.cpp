@@ -96,9 +96,19 @@ std::optional<std::string> ShortWholeNumberText(const NumberParts& parts) {
     return std::nullopt;
   const std::size_t first = parts.whole.find_first_not_of('0');
   if (first == std::string_view::npos) return std::string("0");
-  std::string text = parts.negative ? "-" : "";
-  text.append(parts.whole.substr(first));
-  return text;
+  const std::string_view digits = parts.whole.substr(first);
+  char text[kMaxDigits + 1];
+  char* out = text;
+  if (parts.negative) *out++ = '-';
+  out = std::copy(digits.begin(), digits.end(), out);
+  return std::string(text, out);
+}
+
+// Whether a text with `separator` for its '.' splits as the text with the
+// '.': the separator is no digit, sign, exponent letter or blank.
+constexpr bool SplitsLikeAPoint(char separator) {
+  return (separator < '0' || separator > '9') && separator != '+' && separator != '-' &&
+         separator != 'E' && separator != 'e' && separator != ' ';
 }
 
 // Converts with std::from_chars, which ignores the C locale, unlike strtod;
@@ -278,10 +288,8 @@ std::optional<std::string> WholeNumberText(std::string_view text, char separator
 }
 
 std::optional<std::string> PlainWholeNumberText(std::string_view pointText, char separator) {
-  // Such a separator splits the text with it just as '.' splits the text as written.
-  const bool plainSeparator = std::string_view("0123456789+-Ee ").find(separator) == std::string_view::npos;
   NumberParts parts;
-  if (!plainSeparator || !SplitNumberText(pointText, '.', parts)) return std::nullopt;
+  if (!SplitsLikeAPoint(separator) || !SplitNumberText(pointText, '.', parts)) return std::nullopt;
   return ShortWholeNumberText(parts);
 }
 

@@ -88,7 +88,10 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
         }
       }
       MakeRoomForRow(result.rows, *markerPos + 1, page.size());
-      result.rows.push_back({std::move(name), std::move(*points)});
+      // Filled in place: a braced row would be moved into the list once more.
+      MemberRow& row = result.rows.emplace_back();
+      row.name = std::move(name);
+      row.points = std::move(*points);
     }
 
     const std::optional<std::size_t> next = scanner.NextLineStart(lineEnd);
