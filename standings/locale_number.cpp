@@ -96,9 +96,19 @@ std::optional<std::string> ShortWholeNumberText(const NumberParts& parts) {
     return std::nullopt;
   const std::size_t first = parts.whole.find_first_not_of('0');
   if (first == std::string_view::npos) return std::string("0");
-  std::string text = parts.negative ? "-" : "";
-  text.append(parts.whole.substr(first));
-  return text;
+  const std::string_view digits = parts.whole.substr(first);
+  char text[kMaxDigits + 1];
+  char* out = text;
+  if (parts.negative) *out++ = '-';
+  out = std::copy(digits.begin(), digits.end(), out);
+  return std::string(text, out);
+}
+
+// Whether a text with `separator` for its '.' splits as the text with the
+// '.': the separator is no digit, sign, exponent letter or blank.
+constexpr bool SplitsLikeAPoint(char separator) {
+  return (separator < '0' || separator > '9') && separator != '+' && separator != '-' &&
+         separator != 'E' && separator != 'e' && separator != ' ';
 }
 
 // Converts with std::from_chars, which ignores the C locale, unlike strtod;
@@ -275,6 +285,12 @@ std::optional<std::string> WholeNumberText(std::string_view text, char separator
   const std::optional<double> value = ConvertedNumberValue(parts);
   if (!value) return std::nullopt;
   return FormatWholeNumber(*value);
+}
+
+std::optional<std::string> PlainWholeNumberText(std::string_view pointText, char separator) {
+  NumberParts parts;
+  if (!SplitsLikeAPoint(separator) || !SplitNumberText(pointText, '.', parts)) return std::nullopt;
+  return ShortWholeNumberText(parts);
 }
 
 double ReadLocaleNumber(std::string_view text, char separator) {

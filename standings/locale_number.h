@@ -48,4 +48,11 @@ std::string FormatWholeNumber(double value);
 // its whole digits give.
 std::optional<std::string> WholeNumberText(std::string_view text, char separator);
 
+// WholeNumberText of `pointText` with every '.' replaced by `separator`, for
+// the common text that needs no full reading: a sign, at most 15 digits with
+// at most one '.', and nothing else (no blanks, no exponent), with a
+// separator that cannot be read as part of a number. Nothing for any other
+// text, which the full reading decides.
+std::optional<std::string> PlainWholeNumberText(std::string_view pointText, char separator);
+
 }  // namespace updater

@@ -26,13 +26,15 @@ constexpr std::array<bool, 256> kConvertedNameBytes = [] {
   return table;
 }();
 
-void AppendConvertedNameChar(std::string& out, unsigned char byte) {
-  if (kConvertedNameBytes[byte]) {
-    out += static_cast<char>(0xC3);
-    out += static_cast<char>(byte - 0x40);
-  } else {
-    out += static_cast<char>(byte);
+// Writes the bytes that `byte` becomes at `out`; returns the end of them.
+char* WriteConvertedNameChar(char* out, unsigned char byte) {
+  if (!kConvertedNameBytes[byte]) {
+    *out++ = static_cast<char>(byte);
+    return out;
   }
+  *out++ = static_cast<char>(0xC3);
+  *out++ = static_cast<char>(byte - 0x40);
+  return out;
 }
 
 // The bytes from `pos` up to, not including, the first `stop` byte or the end of the line.
@@ -44,34 +46,38 @@ std::string_view ScanUpTo(std::string_view line, std::size_t pos, char stop) {
 }  // namespace
 
 std::string ConvertNameChar(unsigned char byte) {
-  std::string out;
-  AppendConvertedNameChar(out, byte);
-  return out;
+  char bytes[2];
+  return std::string(bytes, WriteConvertedNameChar(bytes, byte));
 }
 
 std::string ReadName(std::string_view markerLine) {
   const std::size_t key = markerLine.find(kNameKey);
   if (key == std::string_view::npos) return {};
   const std::string_view raw = ScanUpTo(markerLine, key + kNameKey.size(), '"');
-  // Most names are plain ASCII; only bytes from C0 up can need two bytes.
-  const bool plain = std::all_of(raw.begin(), raw.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0xC0; });
-  if (plain) return std::string(raw);
-  std::string name;
-  name.reserve(raw.size() * 2);
-  for (const char byte : raw) AppendConvertedNameChar(name, static_cast<unsigned char>(byte));
+  // Most names are plain ASCII and are copied as they are; otherwise the
+  // converted letters are counted first, so that the name is sized once.
+  std::size_t converted = 0;
+  for (const char byte : raw) converted += kConvertedNameBytes[static_cast<unsigned char>(byte)];
+  if (converted == 0) return std::string(raw);
+  std::string name(raw.size() + converted, '\0');
+  char* out = name.data();
+  for (const char byte : raw) out = WriteConvertedNameChar(out, static_cast<unsigned char>(byte));
   return name;
 }
 
-PointsField ReadPointsField(std::string_view pointsLine, char decimalSeparator) {
+PointsField ReadPointsField(std::string_view pointsLine) {
   const std::size_t key = pointsLine.find(kClassKey);
   if (key == std::string_view::npos) return {};
   const std::size_t classStart = key + kClassKey.size() + 1;
   const std::string_view classText = ScanUpTo(pointsLine, classStart, '"');
   const std::size_t pointsStart = std::min(classStart, pointsLine.size()) + classText.size() + 2;
-  PointsField field{!classText.empty(), std::string(ScanUpTo(pointsLine, pointsStart, '<'))};
-  std::replace(field.points.begin(), field.points.end(), '.', decimalSeparator);
-  return field;
+  return {!classText.empty(), ScanUpTo(pointsLine, pointsStart, '<')};
+}
+
+std::string WithDecimalSeparator(std::string_view points, char decimalSeparator) {
+  std::string text(points);
+  std::replace(text.begin(), text.end(), '.', decimalSeparator);
+  return text;
 }
 
 }  // namespace updater

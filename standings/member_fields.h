@@ -12,13 +12,16 @@ namespace updater {
 std::string ReadName(std::string_view markerLine);
 
 struct PointsField {
-  bool hasClass = false;  // a class value stands before the points
-  std::string points;     // every '.' replaced by the decimal separator
+  bool hasClass = false;    // a class value stands before the points
+  std::string_view points;  // as the page writes it, '.' and all
 };
 
 // The class value follows the first "class=" and one more character (the
 // opening quote) and runs to a double quote; the points begin two characters
 // after it (past the closing quote and '>') and run to the next '<'.
-PointsField ReadPointsField(std::string_view pointsLine, char decimalSeparator);
+PointsField ReadPointsField(std::string_view pointsLine);
+
+// The points text with every '.' replaced by the decimal separator.
+std::string WithDecimalSeparator(std::string_view points, char decimalSeparator);
 
 }  // namespace updater

@@ -26,7 +26,7 @@ std::string BadPointsMessage(std::string_view points) {
   return ConvertErrorMessage(std::string(points.substr(0, kQuotedPointsBytes)) + "...");
 }
 
-// The points as number text: general format, or the whole number.
+// The points (with the decimal separator) as number text: general format, or the whole number.
 std::optional<std::string> NumberText(std::string_view points, char decimalSeparator,
                                       bool allowFloats) {
   if (!allowFloats) return WholeNumberText(points, decimalSeparator);
@@ -75,15 +75,23 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
           "List index out of bounds (" + std::to_string(line + kPointsLineDistance) + ")");
     }
     std::string name = ReadName(scanner.Slice(lineStart, lineEnd));
-    PointsField field = ReadPointsField(*pointsLine, decimalSeparator);
+    const PointsField field = ReadPointsField(*pointsLine);
     if (!name.empty() && !field.points.empty() && field.hasClass) {
-      std::optional<std::string> points = NumberText(field.points, decimalSeparator, allowFloats);
+      std::optional<std::string> points =
+          allowFloats ? std::nullopt : PlainWholeNumberText(field.points, decimalSeparator);
       if (!points) {
-        return Stopped(std::move(result), StandingsResult::End::BadPoints,
-                       scanner.LineNumber(lineStart), BadPointsMessage(field.points));
+        const std::string separated = WithDecimalSeparator(field.points, decimalSeparator);
+        points = NumberText(separated, decimalSeparator, allowFloats);
+        if (!points) {
+          return Stopped(std::move(result), StandingsResult::End::BadPoints,
+                         scanner.LineNumber(lineStart), BadPointsMessage(separated));
+        }
       }
       MakeRoomForRow(result.rows, *markerPos + 1, page.size());
-      result.rows.push_back({std::move(name), std::move(*points)});
+      // Filled in place: a braced row would be moved into the list once more.
+      MemberRow& row = result.rows.emplace_back();
+      row.name = std::move(name);
+      row.points = std::move(*points);
     }
 
     const std::optional<std::size_t> next = scanner.NextLineStart(lineEnd);

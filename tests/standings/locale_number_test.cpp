@@ -257,6 +257,37 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeCase{"TwoTo70", std::ldexp(1.0, 70), "1180591620717411303424"}),
     test::CaseLabel());
 
+// The quick whole-number text of a points text as the page writes it: where
+// it answers, it must be what the full reading gives for the text with its
+// '.' replaced by the separator; it leaves every other text to that reading.
+TEST(PlainWholeNumberText, AgreesWithTheFullReadingOrLeavesTheText) {
+  const std::string texts[] = {"152.50", "-12.25", "+007", "-0.5", ".5",  "12.",  "0",
+                               "-000",   "1e5",    " 12",  "12 ", "1,5", "1.2.3", "",
+                               "-",      "123456789012345", "1234567890123456", "12345678901234.5"};
+  for (const char separator : {'.', ',', ' ', '5', '-', 'e'}) {
+    for (const std::string& text : texts) {
+      std::string separated = text;
+      for (char& c : separated) c = c == '.' ? separator : c;
+      const std::optional<std::string> quick = PlainWholeNumberText(text, separator);
+      if (quick) {
+        EXPECT_EQ(quick, WholeNumberText(separated, separator)) << text << separator;
+      }
+    }
+  }
+  struct Case {
+    std::string text;
+    char separator;
+    std::optional<std::string> expected;
+  };
+  for (const Case& c : {Case{"152.50", ',', "152"}, Case{"-0.5", '.', "0"},
+                        Case{"+007.9", '.', "7"}, Case{"-12", ',', "-12"},
+                        Case{".5", ' ', std::nullopt}, Case{"1.5", '5', std::nullopt},
+                        Case{"1e5", '.', std::nullopt}, Case{" 12", '.', std::nullopt},
+                        Case{"1,5", ',', std::nullopt},
+                        Case{"1234567890123456", '.', std::nullopt}})
+    EXPECT_EQ(PlainWholeNumberText(c.text, c.separator), c.expected) << c.text << c.separator;
+}
+
 // Run by its own ctest entry under a German locale (see CMakeLists.txt).
 TEST(SystemLocaleSeparator, CommaLocaleGivesComma) {
   if (std::getenv("UPDATER_EXPECT_COMMA_LOCALE") == nullptr) {

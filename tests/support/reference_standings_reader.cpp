@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "standings/locale_number.h"
-#include "standings/member_fields.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -140,6 +139,46 @@ class LineWalker {
 };
 
 // A points text as the stop message quotes it: at most 40 bytes, then "...".
+constexpr std::string_view kNameKey = "name=";
+constexpr std::string_view kClassKey = "class=";
+
+// The bytes from `pos` up to, not including, the first `stop` byte or the end of the line.
+std::string_view ScanUpTo(std::string_view line, std::size_t pos, char stop) {
+  pos = std::min(pos, line.size());
+  return line.substr(pos, line.find(stop, pos) - pos);
+}
+
+// The transcoded member name: after the first "name=" of the member link
+// line, up to a double quote or the line's end, each byte as ConvertNameChar
+// gives it. Empty without "name=".
+std::string ReadName(std::string_view markerLine) {
+  const std::size_t key = markerLine.find(kNameKey);
+  if (key == std::string_view::npos) return {};
+  std::string name;
+  for (const char byte : ScanUpTo(markerLine, key + kNameKey.size(), '"'))
+    name += ConvertNameChar(static_cast<unsigned char>(byte));
+  return name;
+}
+
+struct PointsField {
+  bool hasClass = false;  // a class value stands before the points
+  std::string points;     // every '.' replaced by the decimal separator
+};
+
+// The class value follows the first "class=" and one more character (the
+// opening quote) and runs to a double quote; the points begin two characters
+// after it (past the closing quote and '>') and run to the next '<'.
+PointsField ReadPointsField(std::string_view pointsLine, char decimalSeparator) {
+  const std::size_t key = pointsLine.find(kClassKey);
+  if (key == std::string_view::npos) return {};
+  const std::size_t classStart = key + kClassKey.size() + 1;
+  const std::string_view classText = ScanUpTo(pointsLine, classStart, '"');
+  const std::size_t pointsStart = std::min(classStart, pointsLine.size()) + classText.size() + 2;
+  PointsField field{!classText.empty(), std::string(ScanUpTo(pointsLine, pointsStart, '<'))};
+  std::replace(field.points.begin(), field.points.end(), '.', decimalSeparator);
+  return field;
+}
+
 std::string Quoted(const std::string& points) {
   return points.size() > 40 ? points.substr(0, 40) + "..." : points;
 }
