@@ -261,9 +261,24 @@ INSTANTIATE_TEST_SUITE_P(
 // it answers, it must be what the full reading gives for the text with its
 // '.' replaced by the separator; it leaves every other text to that reading.
 TEST(PlainWholeNumberText, AgreesWithTheFullReadingOrLeavesTheText) {
-  const std::string texts[] = {"152.50", "-12.25", "+007", "-0.5", ".5",  "12.",  "0",
-                               "-000",   "1e5",    " 12",  "12 ", "1,5", "1.2.3", "",
-                               "-",      "123456789012345", "1234567890123456", "12345678901234.5"};
+  const std::string texts[] = {"152.50",
+                               "-12.25",
+                               "+007",
+                               "-0.5",
+                               ".5",
+                               "12.",
+                               "0",
+                               "-000",
+                               "1e5",
+                               " 12",
+                               "12 ",
+                               "1,5",
+                               "1.2.3",
+                               "",
+                               "-",
+                               "123456789012345",
+                               "1234567890123456",
+                               "12345678901234.5"};
   for (const char separator : {'.', ',', ' ', '5', '-', 'e'}) {
     for (const std::string& text : texts) {
       std::string separated = text;
@@ -279,12 +294,11 @@ TEST(PlainWholeNumberText, AgreesWithTheFullReadingOrLeavesTheText) {
     char separator;
     std::optional<std::string> expected;
   };
-  for (const Case& c : {Case{"152.50", ',', "152"}, Case{"-0.5", '.', "0"},
-                        Case{"+007.9", '.', "7"}, Case{"-12", ',', "-12"},
-                        Case{".5", ' ', std::nullopt}, Case{"1.5", '5', std::nullopt},
-                        Case{"1e5", '.', std::nullopt}, Case{" 12", '.', std::nullopt},
-                        Case{"1,5", ',', std::nullopt},
-                        Case{"1234567890123456", '.', std::nullopt}})
+  for (const Case& c :
+       {Case{"152.50", ',', "152"}, Case{"-0.5", '.', "0"}, Case{"+007.9", '.', "7"},
+        Case{"-12", ',', "-12"}, Case{".5", ' ', std::nullopt}, Case{"1.5", '5', std::nullopt},
+        Case{"1e5", '.', std::nullopt}, Case{" 12", '.', std::nullopt},
+        Case{"1,5", ',', std::nullopt}, Case{"1234567890123456", '.', std::nullopt}})
     EXPECT_EQ(PlainWholeNumberText(c.text, c.separator), c.expected) << c.text << c.separator;
 }
 
