@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <new>
 
+#include "download/ascii_text.h"
 #include "download/socket_errors.h"
 
 namespace updater {
@@ -23,8 +24,7 @@ bool IsDottedIPv4(std::string_view host) {
   while (true) {
     const std::size_t dot = std::min(host.find('.'), host.size());
     const std::string_view part = host.substr(0, dot);
-    if (part.empty() || part.size() > 3 ||
-        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), ascii::IsDigit)) {
       return false;
     }
     if (std::stoi(std::string(part)) > 255) return false;
