@@ -34,9 +34,11 @@ bool IsDottedIPv4(std::string_view host) {
   }
 }
 
+bool IsBracketed(std::string_view host) { return !host.empty() && host.front() == '['; }
+
 // The address that a host written as a literal names, if it is one.
 std::optional<QHostAddress> LiteralAddress(std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+  if (IsBracketed(host) && host.size() >= 2 && host.back() == ']') {
     const QHostAddress address(QString::fromLatin1(host.substr(1, host.size() - 2)));
     return address.protocol() == QAbstractSocket::IPv6Protocol ? std::optional(address)
                                                                : std::nullopt;
@@ -44,8 +46,6 @@ std::optional<QHostAddress> LiteralAddress(std::string_view host) {
   if (IsDottedIPv4(host)) return QHostAddress(QString::fromLatin1(host));
   return std::nullopt;
 }
-
-bool IsBracketed(std::string_view host) { return !host.empty() && host.front() == '['; }
 
 // The name a certificate must carry: the host without an IPv6 literal's brackets.
 QString PeerName(std::string_view host) {
