@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <new>
 
+#include "download/ascii_text.h"
 #include "download/socket_errors.h"
 
 namespace updater {
@@ -23,8 +24,7 @@ bool IsDottedIPv4(std::string_view host) {
   while (true) {
     const std::size_t dot = std::min(host.find('.'), host.size());
     const std::string_view part = host.substr(0, dot);
-    if (part.empty() || part.size() > 3 ||
-        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), ascii::IsDigit)) {
       return false;
     }
     if (std::stoi(std::string(part)) > 255) return false;
@@ -34,9 +34,11 @@ bool IsDottedIPv4(std::string_view host) {
   }
 }
 
+bool IsBracketed(std::string_view host) { return !host.empty() && host.front() == '['; }
+
 // The address that a host written as a literal names, if it is one.
 std::optional<QHostAddress> LiteralAddress(std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+  if (IsBracketed(host) && host.size() >= 2 && host.back() == ']') {
     const QHostAddress address(QString::fromLatin1(host.substr(1, host.size() - 2)));
     return address.protocol() == QAbstractSocket::IPv6Protocol ? std::optional(address)
                                                                : std::nullopt;
@@ -44,8 +46,6 @@ std::optional<QHostAddress> LiteralAddress(std::string_view host) {
   if (IsDottedIPv4(host)) return QHostAddress(QString::fromLatin1(host));
   return std::nullopt;
 }
-
-bool IsBracketed(std::string_view host) { return !host.empty() && host.front() == '['; }
 
 // The name a certificate must carry: the host without an IPv6 literal's brackets.
 QString PeerName(std::string_view host) {

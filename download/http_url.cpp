@@ -58,7 +58,7 @@ std::optional<std::uint16_t> ParsePort(std::string_view digits) {
   if (digits.empty() || digits.size() > 5) return std::nullopt;
   int value = 0;
   for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!ascii::IsDigit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
   }
   if (value < 1 || value > 65535) return std::nullopt;

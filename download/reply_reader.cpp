@@ -29,7 +29,7 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!IsDigit(c)) return std::nullopt;
     value = std::min(kNumberCap, value * 10 + static_cast<std::uint64_t>(c - '0'));
   }
   return value;
