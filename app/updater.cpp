@@ -25,6 +25,7 @@
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
 #include "app/window_frame.h"
+#include "download/http_url.h"
 #include "standings/locale_number.h"
 #include "standings/points_export.h"
 #include "standings/standings_parser.h"
@@ -347,7 +348,7 @@ void TFormUpdate::FetchStandings() {
   if (!HttpCli1->Ready()) return;
   const std::string url = Bytes(Edit1, read_.url);
   HttpCli1->URL = QByteArray::fromStdString(url);
-  poolId_ = PoolIdFromAddress(url);
+  poolId_ = PoolIdFromFragment(FragmentOf(url).value_or(std::string_view()));
   HttpCli1->SetMultiThreaded(true);
   // Emptied, keeping its room: a repeated download fills memory already mapped.
   PageBuffer.resize(0);

@@ -296,10 +296,7 @@ class ExportReader {
 
 }  // namespace
 
-std::string PoolIdFromAddress(std::string_view address) {
-  const std::size_t hash = address.find('#');
-  if (hash == std::string_view::npos) return {};
-  const std::string_view fragment = address.substr(hash + 1);
+std::string PoolIdFromFragment(std::string_view fragment) {
   if (!fragment.starts_with(kPoolKey)) return {};
   return std::string(fragment.substr(kPoolKey.size()));
 }

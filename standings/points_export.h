@@ -24,8 +24,8 @@ struct PointsExportResult {
   std::string message;       // the site's error text, or why the read stopped
 };
 
-// The pool id of a "#pool=<id>" fragment of an address; empty where there is none.
-std::string PoolIdFromAddress(std::string_view address);
+// The pool id of an address's fragment "pool=<id>"; empty for any other fragment.
+std::string PoolIdFromFragment(std::string_view fragment);
 
 // Reads `page` as a points export when, after blanks and a UTF-8 byte-order
 // mark, it is an XML document whose root element is `response`; gives nothing
