@@ -129,25 +129,21 @@ void AppendLinkedMember(std::string& page, int member, std::minstd_rand& random)
   AppendLine(page, "    </tr>");
 }
 
+// The page's head, each member's rows as appendMember writes them, its foot.
+std::string TablePage(int members, void (*appendMember)(std::string&, int, std::minstd_rand&)) {
+  std::minstd_rand random(static_cast<unsigned>(members));
+  std::string page;
+  AppendHead(page);
+  for (int member = 1; member <= members; ++member) appendMember(page, member, random);
+  AppendFoot(page);
+  return page;
+}
+
 }  // namespace
 
-std::string StandingsPage(int members) {
-  std::minstd_rand random(static_cast<unsigned>(members));
-  std::string page;
-  AppendHead(page);
-  for (int member = 1; member <= members; ++member) AppendMember(page, member, random);
-  AppendFoot(page);
-  return page;
-}
+std::string StandingsPage(int members) { return TablePage(members, AppendMember); }
 
-std::string LongLineStandingsPage(int members) {
-  std::minstd_rand random(static_cast<unsigned>(members));
-  std::string page;
-  AppendHead(page);
-  for (int member = 1; member <= members; ++member) AppendLinkedMember(page, member, random);
-  AppendFoot(page);
-  return page;
-}
+std::string LongLineStandingsPage(int members) { return TablePage(members, AppendLinkedMember); }
 
 std::string DenseStandingsPage(int members) {
   std::minstd_rand random(static_cast<unsigned>(members));
