@@ -287,6 +287,14 @@ std::optional<std::string> WholeNumberText(std::string_view text, char separator
   return FormatWholeNumber(*value);
 }
 
+std::optional<std::string> NumberText(std::string_view points, char decimalSeparator,
+                                      bool allowFloats) {
+  if (!allowFloats) return WholeNumberText(points, decimalSeparator);
+  const std::optional<double> value = TryReadLocaleNumber(points, decimalSeparator);
+  if (!value) return std::nullopt;
+  return FormatGeneral(*value, decimalSeparator);
+}
+
 std::optional<std::string> PlainWholeNumberText(std::string_view pointText, char separator) {
   NumberParts parts;
   if (!SplitsLikeAPoint(separator) || !SplitNumberText(pointText, '.', parts)) return std::nullopt;

@@ -48,6 +48,12 @@ std::string FormatWholeNumber(double value);
 // its whole digits give.
 std::optional<std::string> WholeNumberText(std::string_view text, char separator);
 
+// The points (with the decimal separator) as number text: FormatGeneral of
+// the value where floats are allowed, otherwise WholeNumberText. Nothing for
+// a refused text.
+std::optional<std::string> NumberText(std::string_view points, char decimalSeparator,
+                                      bool allowFloats);
+
 // WholeNumberText of `pointText` with every '.' replaced by `separator`, for
 // the common text that needs no full reading: a sign, at most 15 digits with
 // at most one '.', and nothing else (no blanks, no exponent), with a

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "standings/locale_number.h"
+#include "standings/member_fields.h"
 
 namespace updater {
 
@@ -251,17 +252,15 @@ class ExportReader {
     if (xml_.hasError() || player.hidden || player.name.empty() || !player.points ||
         player.points->points.empty())
       return;
-    std::string text = std::move(player.points->points);
-    std::replace(text.begin(), text.end(), '.', rules_.decimalSeparator);
-    const std::optional<double> value = TryReadLocaleNumber(text, rules_.decimalSeparator);
-    if (!value) {
+    const std::string text = WithDecimalSeparator(player.points->points, rules_.decimalSeparator);
+    std::optional<std::string> points =
+        NumberText(text, rules_.decimalSeparator, rules_.allowFloats);
+    if (!points) {
       badPoints_ = {player.points->line, ConvertErrorMessage(text)};
       xml_.raiseError();
       return;
     }
-    result_.rows.push_back(
-        {std::move(player.name), rules_.allowFloats ? FormatGeneral(*value, rules_.decimalSeparator)
-                                                    : FormatWholeNumber(*value)});
+    result_.rows.push_back({std::move(player.name), std::move(*points)});
   }
 
   PointsExportResult Finish() {

@@ -26,15 +26,6 @@ std::string BadPointsMessage(std::string_view points) {
   return ConvertErrorMessage(std::string(points.substr(0, kQuotedPointsBytes)) + "...");
 }
 
-// The points (with the decimal separator) as number text: general format, or the whole number.
-std::optional<std::string> NumberText(std::string_view points, char decimalSeparator,
-                                      bool allowFloats) {
-  if (!allowFloats) return WholeNumberText(points, decimalSeparator);
-  const std::optional<double> value = TryReadLocaleNumber(points, decimalSeparator);
-  if (!value) return std::nullopt;
-  return FormatGeneral(*value, decimalSeparator);
-}
-
 // Room for more rows when the list is full. Once enough rows give the rate,
 // as many as the part of the page read so far promises for the whole page,
 // so that a long list is neither moved again and again nor left with twice
