@@ -18,6 +18,9 @@
 namespace updater::byte_masks {
 
 constexpr std::size_t kBlock = 64;
+// How far past a block's end its masks may read: the byte after it, and the
+// probe bytes of a text looked for (at offsets up to kReach).
+constexpr std::size_t kReach = 16;
 
 #if defined(UPDATER_BYTE_SCAN_SSE2)
 
@@ -145,14 +148,6 @@ inline std::uint64_t BreakMask(const char* block) {
   return BlockMask(block, [](const char* at) {
     const Chunk chunk = Load(at);
     return Either(Equal(chunk, '\n'), Equal(chunk, '\r'));
-  });
-}
-
-// Bit i set where block[i] is CR, LF or zero.
-inline std::uint64_t BreakOrZeroMask(const char* block) {
-  return BlockMask(block, [](const char* at) {
-    const Chunk chunk = Load(at);
-    return Either(Either(Equal(chunk, '\n'), Equal(chunk, '\r')), Equal(chunk, '\0'));
   });
 }
 

@@ -54,19 +54,18 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
   StandingsResult result;
 
   std::size_t searchFrom = 0;  // always the start of a line
-  while (const std::optional<std::size_t> markerPos = scanner.Find(kMarker, searchFrom)) {
+  while (const std::optional<std::size_t> markerPos = scanner.Find<kMarker>(searchFrom)) {
     const std::size_t lineStart = scanner.LineStart(searchFrom, *markerPos);
-    const std::size_t lineEnd = scanner.LineEnd(*markerPos + kMarker.text.size());
-    const std::optional<std::string_view> pointsLine =
-        scanner.LineBelow(lineEnd, kPointsLineDistance);
-    if (!pointsLine) {
+    const std::optional<PageScanner::Lines> lines =
+        scanner.LineAndLineBelow(*markerPos + kMarker.text.size(), kPointsLineDistance);
+    if (!lines) {
       const std::size_t line = scanner.LineNumber(lineStart);
       return Stopped(
           std::move(result), StandingsResult::End::MissingPointsLine, line,
           "List index out of bounds (" + std::to_string(line + kPointsLineDistance) + ")");
     }
-    std::string name = ReadName(scanner.Slice(lineStart, lineEnd));
-    const PointsField field = ReadPointsField(*pointsLine);
+    std::string name = ReadName(scanner.Slice(lineStart, lines->end));
+    const PointsField field = ReadPointsField(lines->below);
     if (!name.empty() && !field.points.empty() && field.hasClass) {
       std::optional<std::string> points =
           allowFloats ? std::nullopt : PlainWholeNumberText(field.points, decimalSeparator);
@@ -85,9 +84,7 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
       row.points = std::move(*points);
     }
 
-    const std::optional<std::size_t> next = scanner.NextLineStart(lineEnd);
-    if (!next) break;
-    searchFrom = *next;
+    searchFrom = lines->nextStart;
   }
   return result;
 }
