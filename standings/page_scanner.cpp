@@ -30,19 +30,6 @@ const char* PageScanner::PaddedBlockAt(std::size_t pos) {
   return padded_.data();
 }
 
-void PageScanner::CutAt(std::size_t zero) { textEnd_ = std::min(textEnd_, zero); }
-
-std::optional<std::size_t> PageScanner::FindInBlock(const SearchText& search, std::size_t pos,
-                                                    std::uint64_t pairs, std::uint64_t zeros) {
-  if (zeros != 0) CutAt(pos + LowestBit(zeros));
-  for (; pairs != 0; pairs &= pairs - 1) {
-    const std::size_t at = pos + LowestBit(pairs);
-    if (at + search.text.size() > textEnd_) return std::nullopt;
-    if (std::memcmp(page_.data() + at, search.text.data(), search.text.size()) == 0) return at;
-  }
-  return std::nullopt;
-}
-
 std::size_t PageScanner::BreakEnds(std::size_t pos, std::size_t count, std::size_t* ends) {
   std::size_t written = 0;
   if (wide_) {

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -35,10 +37,14 @@ class PageScanner {
 
   // Every scan below starts at a position with no zero byte before it.
 
-  // Position of the first occurrence of `search` at or after `from` in the text, if any.
-  // (A template, so that the probes' offsets are constants in the block tests.)
+  static constexpr std::size_t kNotFound = std::string_view::npos;
+
+  // Position of the first occurrence of `search` at or after `from` in the
+  // text, or kNotFound. (A template, so that the probes' offsets are constants
+  // in the block tests. A plain position, as an optional one cost a stall on
+  // every call.)
   template <const SearchText& search>
-  std::optional<std::size_t> Find(std::size_t from);
+  std::size_t Find(std::size_t from);
 
   // The line that holds a position, and a line below it.
   struct Lines {
@@ -75,11 +81,12 @@ class PageScanner {
   }
   const char* PaddedBlockAt(std::size_t pos);
   // Ends the text at `zero`, where a scan found a zero byte, unless it ends before.
-  void CutAt(std::size_t zero);
+  void CutAt(std::size_t zero) { textEnd_ = std::min(textEnd_, zero); }
   // The first occurrence of `search` at a position of the block at `pos`, where
-  // `pairs` has its probes' matches and `zeros` its zero bytes, which cut the text.
-  std::optional<std::size_t> FindInBlock(const SearchText& search, std::size_t pos,
-                                         std::uint64_t pairs, std::uint64_t zeros);
+  // `pairs` has its probes' matches and `zeros` its zero bytes, which cut the
+  // text; or kNotFound.
+  template <const SearchText& search>
+  std::size_t FindInBlock(std::size_t pos, std::uint64_t pairs, std::uint64_t zeros);
   // Writes the positions of the first `count` break ends from `pos` on to
   // `ends`, or of as many as there are up to the zero byte that ends the text,
   // and that zero's last. Returns how many were written.
@@ -97,7 +104,7 @@ class PageScanner {
 // the text is compared only where both probes match. The wide loop takes the
 // blocks it can read from the page, the narrow one the rest.
 template <const SearchText& search>
-std::optional<std::size_t> PageScanner::Find(std::size_t from) {
+std::size_t PageScanner::Find(std::size_t from) {
   static_assert(search.firstProbe <= byte_masks::kReach &&
                 search.secondProbe <= byte_masks::kReach);
   constexpr wide_scan::Probes probes{search.firstProbe, search.text[search.firstProbe],
@@ -108,7 +115,7 @@ std::optional<std::size_t> PageScanner::Find(std::size_t from) {
     const wide_scan::PairBlock block = wide_scan::NextPairBlock(page_.data(), pos, limit, probes);
     pos = block.pos;
     if (pos >= limit) break;
-    if (const std::optional<std::size_t> at = FindInBlock(search, pos, block.pairs, block.zeros))
+    if (const std::size_t at = FindInBlock<search>(pos, block.pairs, block.zeros); at != kNotFound)
       return at;
     pos += byte_masks::kBlock;
   }
@@ -120,11 +127,23 @@ std::optional<std::size_t> PageScanner::Find(std::size_t from) {
     const std::uint64_t pairs = byte_masks::PairMask(block, probes.firstOffset, probes.first,
                                                      probes.secondOffset, probes.second);
     // A zero byte in the block cuts the text there, which ends the loop.
-    if (const std::optional<std::size_t> at =
-            FindInBlock(search, pos, pairs, byte_masks::EqualMask(block, '\0')))
+    if (const std::size_t at = FindInBlock<search>(pos, pairs, byte_masks::EqualMask(block, '\0'));
+        at != kNotFound)
       return at;
   }
-  return std::nullopt;
+  return kNotFound;
+}
+
+// The text's size is a constant here, so comparing it takes no call.
+template <const SearchText& search>
+std::size_t PageScanner::FindInBlock(std::size_t pos, std::uint64_t pairs, std::uint64_t zeros) {
+  if (zeros != 0) CutAt(pos + static_cast<std::size_t>(std::countr_zero(zeros)));
+  for (; pairs != 0; pairs &= pairs - 1) {
+    const std::size_t at = pos + static_cast<std::size_t>(std::countr_zero(pairs));
+    if (at + search.text.size() > textEnd_) return kNotFound;
+    if (std::memcmp(page_.data() + at, search.text.data(), search.text.size()) == 0) return at;
+  }
+  return kNotFound;
 }
 
 }  // namespace updater

@@ -54,10 +54,11 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
   StandingsResult result;
 
   std::size_t searchFrom = 0;  // always the start of a line
-  while (const std::optional<std::size_t> markerPos = scanner.Find<kMarker>(searchFrom)) {
-    const std::size_t lineStart = scanner.LineStart(searchFrom, *markerPos);
+  std::size_t markerPos;
+  while ((markerPos = scanner.Find<kMarker>(searchFrom)) != PageScanner::kNotFound) {
+    const std::size_t lineStart = scanner.LineStart(searchFrom, markerPos);
     const std::optional<PageScanner::Lines> lines =
-        scanner.LineAndLineBelow(*markerPos + kMarker.text.size(), kPointsLineDistance);
+        scanner.LineAndLineBelow(markerPos + kMarker.text.size(), kPointsLineDistance);
     if (!lines) {
       const std::size_t line = scanner.LineNumber(lineStart);
       return Stopped(
@@ -77,7 +78,7 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
                          scanner.LineNumber(lineStart), BadPointsMessage(separated));
         }
       }
-      MakeRoomForRow(result.rows, *markerPos + 1, page.size());
+      MakeRoomForRow(result.rows, markerPos + 1, page.size());
       // Filled in place: a braced row would be moved into the list once more.
       MemberRow& row = result.rows.emplace_back();
       row.name = std::move(name);
