@@ -118,6 +118,42 @@ bool HasHighByte(std::string_view text) {
   return (any & 0x8080808080808080) != 0;
 }
 
+// Where a name from `start` on ends (its first '"', or the line's end), and
+// whether all its bytes are below 0x80, as no converted letter is.
+struct NameSpan {
+  std::size_t end;
+  bool plain;
+};
+
+// One chunk answers both where the name is shorter than sixteen bytes.
+NameSpan ScanName(std::string_view line, std::size_t start) {
+  if (start + kChunk <= line.size()) {
+    using namespace byte_masks;
+    static constexpr std::array<char, kChunk> kHighBytes = [] {
+      std::array<char, kChunk> bytes{};
+      bytes.fill('\x80');
+      return bytes;
+    }();
+    const Chunk chunk = Load(line.data() + start);
+    if (const std::uint64_t quotes = Bits(Equal(chunk, '"'))) {
+      const int size = std::countr_zero(quotes);
+      const std::uint64_t high = Bits(Equal(Lowest(chunk, Load(kHighBytes.data())), '\x80'));
+      return {start + size, (high & ((std::uint64_t{1} << size) - 1)) == 0};
+    }
+  }
+  const std::size_t end = FindByte(line, start, '"');
+  return {end, !HasHighByte(line.substr(start, end - start))};
+}
+
+// The `size` (at most 15) bytes at `bytes`, of which 15 are readable: a copy
+// of that fixed length fits the string's own room and is done inline, where a
+// copy of the bytes' own length calls the C library.
+std::string ShortCopy(const char* bytes, std::size_t size) {
+  std::string text(bytes, 15);
+  text.resize(size);
+  return text;
+}
+
 // The name bytes with each letter of the set converted; the converted
 // letters are counted first, so that the name is sized once.
 std::string ConvertedName(std::string_view raw) {
@@ -140,10 +176,14 @@ std::string ReadName(std::string_view markerLine) {
   const std::size_t key = FindKey(markerLine, kNameKey);
   if (key == std::string_view::npos) return {};
   const std::size_t start = key + std::size(kNameKey) - 1;
-  const std::string_view raw(markerLine.data() + start, FindByte(markerLine, start, '"') - start);
+  const NameSpan span = ScanName(markerLine, start);
+  const std::string_view raw(markerLine.data() + start, span.end - start);
   // Most names are plain ASCII and are copied as they are.
-  if (!HasHighByte(raw)) return std::string(raw);
-  return ConvertedName(raw);
+  if (!span.plain) return ConvertedName(raw);
+  constexpr std::size_t kOwnRoom = 15;
+  if (raw.size() <= kOwnRoom && markerLine.size() - start >= kOwnRoom)
+    return ShortCopy(raw.data(), raw.size());
+  return std::string(raw);
 }
 
 PointsField ReadPointsField(std::string_view pointsLine) {
