@@ -125,6 +125,14 @@ constexpr bool SplitsLikeAPoint(char separator) {
          separator != 'E' && separator != 'e' && separator != ' ';
 }
 
+// SplitsLikeAPoint for each byte, looked up once per points text.
+constexpr std::array<bool, 256> kSplitsLikeAPoint = [] {
+  std::array<bool, 256> table{};
+  for (unsigned byte = 0; byte < table.size(); ++byte)
+    table[byte] = SplitsLikeAPoint(static_cast<char>(byte));
+  return table;
+}();
+
 // The whole digits of a number of at most 15 digits and no exponent, as
 // FormatWholeNumber writes its value: no leading zeros, no sign for zero.
 // Below 10^15 a double's rounding cannot reach the next whole number from
@@ -334,22 +342,23 @@ std::optional<std::string> PlainWholeNumberText(std::string_view pointText, char
   const char* const end = at + pointText.size();
   const bool negative = at != end && *at == '-';
   if (at != end && (*at == '-' || *at == '+')) ++at;
-  if (!SplitsLikeAPoint(separator) || end - at > static_cast<std::ptrdiff_t>(kMaxShortDigits) + 1)
+  if (!kSplitsLikeAPoint[static_cast<unsigned char>(separator)] ||
+      end - at > static_cast<std::ptrdiff_t>(kMaxShortDigits) + 1)
     return whole;
   const auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
   // One pass, the whole digits copied on the way; any other text is left to
   // the full reading.
+  const std::string_view rest(at, static_cast<std::size_t>(end - at));
   WholeDigitsRoom room{};
-  char* wholeEnd = room.data() + 1;
-  while (at != end && isDigit(*at)) *wholeEnd++ = *at++;
-  const auto wholeCount = static_cast<std::size_t>(wholeEnd - (room.data() + 1));
-  std::size_t digitCount = wholeCount;
-  if (at != end && *at == '.') {
-    const char* const fraction = ++at;
-    while (at != end && isDigit(*at)) ++at;
-    digitCount += static_cast<std::size_t>(at - fraction);
+  std::size_t i = 0;
+  for (; i < rest.size() && isDigit(rest[i]); ++i) room[1 + i] = rest[i];
+  const std::size_t wholeCount = i;
+  const bool point = i < rest.size() && rest[i] == '.';
+  if (point) {
+    for (++i; i < rest.size() && isDigit(rest[i]);) ++i;
   }
-  if (at != end || digitCount == 0 || digitCount > kMaxShortDigits) return whole;
+  const std::size_t digitCount = i - point;
+  if (i != rest.size() || digitCount == 0 || digitCount > kMaxShortDigits) return whole;
   EmplaceWholeNumber(whole, room, wholeCount, negative);
   return whole;
 }
