@@ -89,11 +89,12 @@ std::optional<double> ShortNumberValue(const NumberParts& parts) {
 
 constexpr std::size_t kMaxShortDigits = 15;
 
-// Room for a sign, the whole digits of a short number and the 15 bytes that
-// the string's copy in EmplaceWholeNumber may read beyond them.
+// Room for a sign, the whole digits of a short number (16 before they are
+// counted) and the 15 bytes that the string's copy in EmplaceWholeNumber may
+// read from the first of them.
 using WholeDigitsRoom = std::array<char, 32>;
 
-// Sets `whole` to the whole-number text of the `count` (at most 16) digits
+// Sets `whole` to the whole-number text of the `count` (at most 15) digits
 // from `room[1]` on, as FormatWholeNumber writes their value: no leading
 // zeros, no sign for zero. The sign takes `room[0]` or the last leading zero.
 void EmplaceWholeNumber(std::optional<std::string>& whole, WholeDigitsRoom& room,

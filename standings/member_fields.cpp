@@ -43,13 +43,17 @@ char* WriteConvertedNameChar(char* out, unsigned char byte) {
 
 constexpr std::size_t kChunk = 16;
 
+// The searches below are declared inline so that the compiler inlines them
+// where they are called with constant bytes: a call and its set-up would cost
+// as much as the search.
+
 // The first position from `pos` on where `spanBits` sets a bit, or the
 // line's size. `spanBits(at)` gives one bit for each of the `kSpan`
 // positions from `at` on, reading up to `reach` bytes beyond them; `line`
 // holds at least `kSpan` + `reach` bytes. Where no whole span is left, one
 // last span ends at the line's end, overlapping the one before, so no byte
 // beyond the line is read. (The fields lie a few dozen bytes into short
-// lines, where a library search's call and set-up cost more than the search.)
+// lines, where a library search such as memchr costs more than the search.)
 template <std::size_t kSpan, typename SpanBits>
 inline std::size_t FirstHit(std::string_view line, std::size_t pos, std::size_t reach,
                             SpanBits spanBits) {
@@ -101,23 +105,6 @@ std::size_t FindKey(std::string_view line, const char (&keyText)[kSize]) {
   return pos < line.size() ? pos : std::string_view::npos;
 }
 
-// Whether any byte of `text` is 0x80 or above, as every converted letter
-// is; eight bytes are tested at once, the last eight overlapping the ones before.
-bool HasHighByte(std::string_view text) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  if (text.size() < kWord) {
-    return std::any_of(text.begin(), text.end(), [](char byte) { return (byte & 0x80) != 0; });
-  }
-  const auto word = [&text](std::size_t at) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, text.data() + at, kWord);
-    return bytes;
-  };
-  std::uint64_t any = word(text.size() - kWord);
-  for (std::size_t at = 0; at + kWord < text.size(); at += kWord) any |= word(at);
-  return (any & 0x8080808080808080) != 0;
-}
-
 // Where a name from `start` on ends (its first '"', or the line's end), and
 // whether all its bytes are below 0x80, as no converted letter is.
 struct NameSpan {
@@ -142,14 +129,18 @@ NameSpan ScanName(std::string_view line, std::size_t start) {
     }
   }
   const std::size_t end = FindByte(line, start, '"');
-  return {end, !HasHighByte(line.substr(start, end - start))};
+  const std::string_view name = line.substr(start, end - start);
+  return {end, std::none_of(name.begin(), name.end(), [](char byte) { return (byte & 0x80) != 0; })};
 }
 
-// The `size` (at most 15) bytes at `bytes`, of which 15 are readable: a copy
-// of that fixed length fits the string's own room and is done inline, where a
-// copy of the bytes' own length calls the C library.
+// The bytes a string holds in its own room, without an allocation.
+constexpr std::size_t kShortCopyRoom = 15;
+
+// The `size` (at most kShortCopyRoom) bytes at `bytes`, of which
+// kShortCopyRoom are readable: a copy of that fixed length is done inline,
+// where a copy of the bytes' own length calls the C library.
 std::string ShortCopy(const char* bytes, std::size_t size) {
-  std::string text(bytes, 15);
+  std::string text(bytes, kShortCopyRoom);
   text.resize(size);
   return text;
 }
@@ -180,8 +171,7 @@ std::string ReadName(std::string_view markerLine) {
   const std::string_view raw(markerLine.data() + start, span.end - start);
   // Most names are plain ASCII and are copied as they are.
   if (!span.plain) return ConvertedName(raw);
-  constexpr std::size_t kOwnRoom = 15;
-  if (raw.size() <= kOwnRoom && markerLine.size() - start >= kOwnRoom)
+  if (raw.size() <= kShortCopyRoom && markerLine.size() - start >= kShortCopyRoom)
     return ShortCopy(raw.data(), raw.size());
   return std::string(raw);
 }
