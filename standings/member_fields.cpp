@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "standings/byte_masks.h"
 #include "standings/standings_parser.h"
@@ -105,32 +106,28 @@ std::size_t FindKey(std::string_view line, const char (&keyText)[kSize]) {
   return pos < line.size() ? pos : std::string_view::npos;
 }
 
-// Where a name from `start` on ends (its first '"', or the line's end), and
-// whether all its bytes are below 0x80, as no converted letter is.
-struct NameSpan {
-  std::size_t end;
-  bool plain;
+// A name shorter than the chunk from its start, which lies within the line.
+struct ShortName {
+  std::size_t size;
+  std::uint64_t highBytes;  // bit i set where byte i is 0x80 or above, as converted letters are
 };
 
-// One chunk answers both where the name is shorter than sixteen bytes.
-NameSpan ScanName(std::string_view line, std::size_t start) {
-  if (start + kChunk <= line.size()) {
-    using namespace byte_masks;
-    static constexpr std::array<char, kChunk> kHighBytes = [] {
-      std::array<char, kChunk> bytes{};
-      bytes.fill('\x80');
-      return bytes;
-    }();
-    const Chunk chunk = Load(line.data() + start);
-    if (const std::uint64_t quotes = Bits(Equal(chunk, '"'))) {
-      const int size = std::countr_zero(quotes);
-      const std::uint64_t high = Bits(Equal(Lowest(chunk, Load(kHighBytes.data())), '\x80'));
-      return {start + size, (high & ((std::uint64_t{1} << size) - 1)) == 0};
-    }
-  }
-  const std::size_t end = FindByte(line, start, '"');
-  const std::string_view name = line.substr(start, end - start);
-  return {end, std::none_of(name.begin(), name.end(), [](char byte) { return (byte & 0x80) != 0; })};
+// The short name from `start` on, up to its '"', told by one chunk; nothing
+// where the chunk passes the line's end or holds no quote.
+std::optional<ShortName> ScanShortName(std::string_view line, std::size_t start) {
+  if (start + kChunk > line.size()) return std::nullopt;
+  using namespace byte_masks;
+  static constexpr std::array<char, kChunk> kHighBytes = [] {
+    std::array<char, kChunk> bytes{};
+    bytes.fill('\x80');
+    return bytes;
+  }();
+  const Chunk chunk = Load(line.data() + start);
+  const std::uint64_t quotes = Bits(Equal(chunk, '"'));
+  if (quotes == 0) return std::nullopt;
+  const int size = std::countr_zero(quotes);
+  const std::uint64_t high = Bits(Equal(Lowest(chunk, Load(kHighBytes.data())), '\x80'));
+  return ShortName{static_cast<std::size_t>(size), high & ((std::uint64_t{1} << size) - 1)};
 }
 
 // The bytes a string holds in its own room, without an allocation.
@@ -139,10 +136,31 @@ constexpr std::size_t kShortCopyRoom = 15;
 // The `size` (at most kShortCopyRoom) bytes at `bytes`, of which
 // kShortCopyRoom are readable: a copy of that fixed length is done inline,
 // where a copy of the bytes' own length calls the C library.
-std::string ShortCopy(const char* bytes, std::size_t size) {
+inline std::string ShortCopy(const char* bytes, std::size_t size) {
   std::string text(bytes, kShortCopyRoom);
   text.resize(size);
   return text;
+}
+
+// The short name at `bytes` (a chunk of which is readable) with each letter
+// of the set converted. Only its high bytes are looked at one by one; the
+// plain runs between them are moved with copies of a chunk's fixed length,
+// from and into local room that they cannot pass.
+std::string ConvertedShortName(const char* bytes, const ShortName& name) {
+  char in[2 * kChunk] = {};
+  std::memcpy(in, bytes, kChunk);
+  char out[3 * kChunk];  // two bytes for each of up to 15, and a chunk's room beyond
+  std::size_t from = 0;
+  char* to = out;
+  for (std::uint64_t high = name.highBytes; high != 0; high &= high - 1) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(high));
+    std::memcpy(to, in + from, kChunk);
+    to = WriteConvertedNameChar(to + (at - from), static_cast<unsigned char>(in[at]));
+    from = at + 1;
+  }
+  std::memcpy(to, in + from, kChunk);
+  const auto size = static_cast<std::size_t>(to - out) + (name.size - from);
+  return size <= kShortCopyRoom ? ShortCopy(out, size) : std::string(out, size);
 }
 
 // The name bytes with each letter of the set converted; the converted
@@ -167,13 +185,16 @@ std::string ReadName(std::string_view markerLine) {
   const std::size_t key = FindKey(markerLine, kNameKey);
   if (key == std::string_view::npos) return {};
   const std::size_t start = key + std::size(kNameKey) - 1;
-  const NameSpan span = ScanName(markerLine, start);
-  const std::string_view raw(markerLine.data() + start, span.end - start);
-  // Most names are plain ASCII and are copied as they are.
-  if (!span.plain) return ConvertedName(raw);
-  if (raw.size() <= kShortCopyRoom && markerLine.size() - start >= kShortCopyRoom)
-    return ShortCopy(raw.data(), raw.size());
-  return std::string(raw);
+  // Most names are short and plain ASCII, copied as they are.
+  if (const std::optional<ShortName> name = ScanShortName(markerLine, start)) {
+    const char* const bytes = markerLine.data() + start;
+    if (name->highBytes == 0) return ShortCopy(bytes, name->size);
+    return ConvertedShortName(bytes, *name);
+  }
+  const std::string_view raw(markerLine.data() + start, FindByte(markerLine, start, '"') - start);
+  const bool plain =
+      std::none_of(raw.begin(), raw.end(), [](char byte) { return (byte & 0x80) != 0; });
+  return plain ? std::string(raw) : ConvertedName(raw);
 }
 
 PointsField ReadPointsField(std::string_view pointsLine) {

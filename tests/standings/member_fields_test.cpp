@@ -51,6 +51,10 @@ TEST(ReadName, FindsTheNameAtAnyOffsetAndLength) {
       {"Zorvakmar12345\xE9", "Zorvakmar12345\xC3\xA9"},  // a letter in a chunk's last byte
       {"Zorvakmar123456\xE9", "Zorvakmar123456\xC3\xA9"},  // ... and in the next chunk
       {"\xC5ke", "\xC5ke"},                               // a high byte kept as it is
+      {"\xE9", "\xC3\xA9"},
+      {"\xE9\xC5\xFCz", "\xC3\xA9\xC5\xC3\xBCz"},
+      {"\xFF\x80\xC0", "\xFF\x80\xC3\x80"},
+      {"Zorvakmar1234\xE9\xE9", "Zorvakmar1234\xC3\xA9\xC3\xA9"},  // more than the room
   };
   for (const Case& c : cases) {
     for (std::size_t lead = 0; lead <= kMaxLead; ++lead) {
