@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -86,22 +87,36 @@ std::optional<double> ShortNumberValue(const NumberParts& parts) {
   return parts.negative ? -value : value;
 }
 
-// The whole digits of a number of at most 15 digits and no exponent, as
-// FormatWholeNumber writes its value: no leading zeros, no sign for zero.
-// Below 10^15 a double's rounding cannot reach the next whole number from
-// fewer than 15 digits, so the whole part is exact.
-std::optional<std::string> ShortWholeNumberText(const NumberParts& parts) {
-  constexpr std::size_t kMaxDigits = 15;
-  if (parts.hasExponent || parts.whole.size() + parts.fraction.size() > kMaxDigits)
-    return std::nullopt;
-  const std::size_t first = parts.whole.find_first_not_of('0');
-  if (first == std::string_view::npos) return std::string("0");
-  const std::string_view digits = parts.whole.substr(first);
-  char text[kMaxDigits + 1];
-  char* out = text;
-  if (parts.negative) *out++ = '-';
-  out = std::copy(digits.begin(), digits.end(), out);
-  return std::string(text, out);
+constexpr std::size_t kMaxShortDigits = 15;
+
+// Room for a sign, the whole digits of a short number (16 before they are
+// counted) and the 15 bytes that the string's copy in EmplaceWholeNumber may
+// read from the first of them.
+using WholeDigitsRoom = std::array<char, 32>;
+
+// Sets `whole` to the whole-number text of the `count` (at most 15) digits
+// from `room[1]` on, as FormatWholeNumber writes their value: no leading
+// zeros, no sign for zero. The sign takes `room[0]` or the last leading zero.
+void EmplaceWholeNumber(std::optional<std::string>& whole, WholeDigitsRoom& room,
+                        std::size_t count, bool negative) {
+  char* first = room.data() + 1;
+  char* const end = first + count;
+  while (first != end && *first == '0') ++first;
+  if (first == end) {
+    whole.emplace(1, '0');
+    return;
+  }
+  if (negative) *--first = '-';
+  const auto size = static_cast<std::size_t>(end - first);
+  // A copy of a fixed length that fits the string's own room is done inline,
+  // where one of the text's own length calls the C library.
+  constexpr std::size_t kOwnRoom = 15;
+  if (size > kOwnRoom) {
+    whole.emplace(first, size);  // a sign and 15 digits
+    return;
+  }
+  whole.emplace(first, kOwnRoom);
+  whole->resize(size);
 }
 
 // Whether a text with `separator` for its '.' splits as the text with the
@@ -109,6 +124,32 @@ std::optional<std::string> ShortWholeNumberText(const NumberParts& parts) {
 constexpr bool SplitsLikeAPoint(char separator) {
   return (separator < '0' || separator > '9') && separator != '+' && separator != '-' &&
          separator != 'E' && separator != 'e' && separator != ' ';
+}
+
+// SplitsLikeAPoint for each byte, looked up once per points text.
+constexpr std::array<bool, 256> kSplitsLikeAPoint = [] {
+  std::array<bool, 256> table{};
+  for (unsigned byte = 0; byte < table.size(); ++byte)
+    table[byte] = SplitsLikeAPoint(static_cast<char>(byte));
+  return table;
+}();
+
+// The whole digits of a number of at most 15 digits and no exponent, as
+// FormatWholeNumber writes its value: no leading zeros, no sign for zero.
+// Below 10^15 a double's rounding cannot reach the next whole number from
+// fewer than 15 digits, so the whole part is exact. Such a number spelled
+// plainly, with '.' for its separator, is the plain text that
+// PlainWholeNumberText writes.
+std::optional<std::string> ShortWholeNumberText(const NumberParts& parts) {
+  if (parts.hasExponent || parts.whole.size() + parts.fraction.size() > kMaxShortDigits)
+    return std::nullopt;
+  char text[kMaxShortDigits + 2];  // the sign, the digits and the point
+  char* end = text;
+  if (parts.negative) *end++ = '-';
+  end = std::copy(parts.whole.begin(), parts.whole.end(), end);
+  *end++ = '.';
+  end = std::copy(parts.fraction.begin(), parts.fraction.end(), end);
+  return PlainWholeNumberText({text, static_cast<std::size_t>(end - text)}, '.');
 }
 
 // Converts with std::from_chars, which ignores the C locale, unlike strtod;
@@ -296,9 +337,31 @@ std::optional<std::string> NumberText(std::string_view points, char decimalSepar
 }
 
 std::optional<std::string> PlainWholeNumberText(std::string_view pointText, char separator) {
-  NumberParts parts;
-  if (!SplitsLikeAPoint(separator) || !SplitNumberText(pointText, '.', parts)) return std::nullopt;
-  return ShortWholeNumberText(parts);
+  std::optional<std::string> whole;  // the one object returned, built in place
+  // A sign and at most 15 digits, with at most one point among them.
+  const char* at = pointText.data();
+  const char* const end = at + pointText.size();
+  const bool negative = at != end && *at == '-';
+  if (at != end && (*at == '-' || *at == '+')) ++at;
+  if (!kSplitsLikeAPoint[static_cast<unsigned char>(separator)] ||
+      end - at > static_cast<std::ptrdiff_t>(kMaxShortDigits) + 1)
+    return whole;
+  const auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
+  // One pass, the whole digits copied on the way; any other text is left to
+  // the full reading.
+  const std::string_view rest(at, static_cast<std::size_t>(end - at));
+  WholeDigitsRoom room{};
+  std::size_t i = 0;
+  for (; i < rest.size() && isDigit(rest[i]); ++i) room[1 + i] = rest[i];
+  const std::size_t wholeCount = i;
+  const bool point = i < rest.size() && rest[i] == '.';
+  if (point) {
+    for (++i; i < rest.size() && isDigit(rest[i]);) ++i;
+  }
+  const std::size_t digitCount = i - point;
+  if (i != rest.size() || digitCount == 0 || digitCount > kMaxShortDigits) return whole;
+  EmplaceWholeNumber(whole, room, wholeCount, negative);
+  return whole;
 }
 
 double ReadLocaleNumber(std::string_view text, char separator) {

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
+#include "standings/byte_masks.h"
 #include "standings/standings_parser.h"
 
 namespace updater {
 
 namespace {
 
-constexpr std::string_view kNameKey = "name=";
-constexpr std::string_view kClassKey = "class=";
+constexpr char kNameKey[] = "name=";
+constexpr char kClassKey[] = "class=";
 
 // ISO 8859-1 letters that the add-on wants as UTF-8. Not every letter is in
 // the set (Ã, Å, Æ, Õ, Ø and others stay single bytes), so it is spelled out.
@@ -37,10 +42,136 @@ char* WriteConvertedNameChar(char* out, unsigned char byte) {
   return out;
 }
 
-// The bytes from `pos` up to, not including, the first `stop` byte or the end of the line.
-std::string_view ScanUpTo(std::string_view line, std::size_t pos, char stop) {
-  pos = std::min(pos, line.size());
-  return line.substr(pos, line.find(stop, pos) - pos);
+constexpr std::size_t kChunk = 16;
+
+// The searches below are declared inline so that the compiler inlines them
+// where they are called with constant bytes: a call and its set-up would cost
+// as much as the search.
+
+// The first position from `pos` on where `spanBits` sets a bit, or the
+// line's size. `spanBits(at)` gives one bit for each of the `kSpan`
+// positions from `at` on, reading up to `reach` bytes beyond them; `line`
+// holds at least `kSpan` + `reach` bytes. Where no whole span is left, one
+// last span ends at the line's end, overlapping the one before, so no byte
+// beyond the line is read. (The fields lie a few dozen bytes into short
+// lines, where a library search such as memchr costs more than the search.)
+template <std::size_t kSpan, typename SpanBits>
+inline std::size_t FirstHit(std::string_view line, std::size_t pos, std::size_t reach,
+                            SpanBits spanBits) {
+  const std::size_t end = line.size() - reach;  // the positions a hit can take
+  for (; pos + kSpan <= end; pos += kSpan) {
+    if (const std::uint64_t bits = spanBits(line.data() + pos)) return pos + std::countr_zero(bits);
+  }
+  if (pos >= end) return line.size();
+  const std::size_t last = end - kSpan;
+  const std::uint64_t bits = spanBits(line.data() + last) >> (pos - last);
+  return bits ? pos + std::countr_zero(bits) : line.size();
+}
+
+// The position of the first `byte` from `pos` on, or the line's size.
+inline std::size_t FindByte(std::string_view line, std::size_t pos, char byte) {
+  if (line.size() < kChunk) return std::min(line.find(byte, pos), line.size());
+  return FirstHit<kChunk>(line, pos, 0, [byte](const char* at) {
+    return byte_masks::Bits(byte_masks::Equal(byte_masks::Load(at), byte));
+  });
+}
+
+// The first position from `pos` on where `key`'s first and last bytes
+// stand, or the line's size; 64 bytes at a time where the line is long enough.
+inline std::size_t FindKeyEnds(std::string_view line, std::size_t pos, std::string_view key) {
+  const std::size_t lastOffset = key.size() - 1;
+  if (line.size() >= byte_masks::kBlock + lastOffset) {
+    return FirstHit<byte_masks::kBlock>(line, pos, lastOffset, [key, lastOffset](const char* at) {
+      return byte_masks::PairMask(at, 0, key.front(), lastOffset, key.back());
+    });
+  }
+  return FirstHit<kChunk>(line, pos, lastOffset, [key, lastOffset](const char* at) {
+    using namespace byte_masks;
+    return Bits(Both(Equal(Load(at), key.front()), Equal(Load(at + lastOffset), key.back())));
+  });
+}
+
+// The position of the first `key` in the line, or npos: vector compares find
+// where the key's first and last bytes stand, and only there are the bytes
+// between compared. The key's length is a constant of the build, so that
+// its compare needs no library call.
+template <std::size_t kSize>
+std::size_t FindKey(std::string_view line, const char (&keyText)[kSize]) {
+  constexpr std::size_t kKeySize = kSize - 1;  // without the closing zero
+  const std::string_view key(keyText, kKeySize);
+  if (line.size() < kChunk + kKeySize - 1) return line.find(key);
+  std::size_t pos = FindKeyEnds(line, 0, key);
+  while (pos < line.size() && std::memcmp(line.data() + pos, keyText, kKeySize) != 0)
+    pos = FindKeyEnds(line, pos + 1, key);
+  return pos < line.size() ? pos : std::string_view::npos;
+}
+
+// A name shorter than the chunk from its start, which lies within the line.
+struct ShortName {
+  std::size_t size;
+  std::uint64_t highBytes;  // bit i set where byte i is 0x80 or above, as converted letters are
+};
+
+// The short name from `start` on, up to its '"', told by one chunk; nothing
+// where the chunk passes the line's end or holds no quote.
+std::optional<ShortName> ScanShortName(std::string_view line, std::size_t start) {
+  if (start + kChunk > line.size()) return std::nullopt;
+  using namespace byte_masks;
+  static constexpr std::array<char, kChunk> kHighBytes = [] {
+    std::array<char, kChunk> bytes{};
+    bytes.fill('\x80');
+    return bytes;
+  }();
+  const Chunk chunk = Load(line.data() + start);
+  const std::uint64_t quotes = Bits(Equal(chunk, '"'));
+  if (quotes == 0) return std::nullopt;
+  const int size = std::countr_zero(quotes);
+  const std::uint64_t high = Bits(Equal(Lowest(chunk, Load(kHighBytes.data())), '\x80'));
+  return ShortName{static_cast<std::size_t>(size), high & ((std::uint64_t{1} << size) - 1)};
+}
+
+// The bytes a string holds in its own room, without an allocation.
+constexpr std::size_t kShortCopyRoom = 15;
+
+// The `size` (at most kShortCopyRoom) bytes at `bytes`, of which
+// kShortCopyRoom are readable: a copy of that fixed length is done inline,
+// where a copy of the bytes' own length calls the C library.
+inline std::string ShortCopy(const char* bytes, std::size_t size) {
+  std::string text(bytes, kShortCopyRoom);
+  text.resize(size);
+  return text;
+}
+
+// The short name at `bytes` (a chunk of which is readable) with each letter
+// of the set converted. Only its high bytes are looked at one by one; the
+// plain runs between them are moved with copies of a chunk's fixed length,
+// from and into local room that they cannot pass.
+std::string ConvertedShortName(const char* bytes, const ShortName& name) {
+  char in[2 * kChunk] = {};
+  std::memcpy(in, bytes, kChunk);
+  char out[3 * kChunk];  // two bytes for each of up to 15, and a chunk's room beyond
+  std::size_t from = 0;
+  char* to = out;
+  for (std::uint64_t high = name.highBytes; high != 0; high &= high - 1) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(high));
+    std::memcpy(to, in + from, kChunk);
+    to = WriteConvertedNameChar(to + (at - from), static_cast<unsigned char>(in[at]));
+    from = at + 1;
+  }
+  std::memcpy(to, in + from, kChunk);
+  const auto size = static_cast<std::size_t>(to - out) + (name.size - from);
+  return size <= kShortCopyRoom ? ShortCopy(out, size) : std::string(out, size);
+}
+
+// The name bytes with each letter of the set converted; the converted
+// letters are counted first, so that the name is sized once.
+std::string ConvertedName(std::string_view raw) {
+  std::size_t converted = 0;
+  for (const char byte : raw) converted += kConvertedNameBytes[static_cast<unsigned char>(byte)];
+  std::string name(raw.size() + converted, '\0');
+  char* out = name.data();
+  for (const char byte : raw) out = WriteConvertedNameChar(out, static_cast<unsigned char>(byte));
+  return name;
 }
 
 }  // namespace
@@ -51,27 +182,34 @@ std::string ConvertNameChar(unsigned char byte) {
 }
 
 std::string ReadName(std::string_view markerLine) {
-  const std::size_t key = markerLine.find(kNameKey);
+  const std::size_t key = FindKey(markerLine, kNameKey);
   if (key == std::string_view::npos) return {};
-  const std::string_view raw = ScanUpTo(markerLine, key + kNameKey.size(), '"');
-  // Most names are plain ASCII and are copied as they are; otherwise the
-  // converted letters are counted first, so that the name is sized once.
-  std::size_t converted = 0;
-  for (const char byte : raw) converted += kConvertedNameBytes[static_cast<unsigned char>(byte)];
-  if (converted == 0) return std::string(raw);
-  std::string name(raw.size() + converted, '\0');
-  char* out = name.data();
-  for (const char byte : raw) out = WriteConvertedNameChar(out, static_cast<unsigned char>(byte));
-  return name;
+  const std::size_t start = key + std::size(kNameKey) - 1;
+  // Most names are short and plain ASCII, copied as they are.
+  if (const std::optional<ShortName> name = ScanShortName(markerLine, start)) {
+    const char* const bytes = markerLine.data() + start;
+    if (name->highBytes == 0) return ShortCopy(bytes, name->size);
+    return ConvertedShortName(bytes, *name);
+  }
+  const std::string_view raw(markerLine.data() + start, FindByte(markerLine, start, '"') - start);
+  const bool plain =
+      std::none_of(raw.begin(), raw.end(), [](char byte) { return (byte & 0x80) != 0; });
+  return plain ? std::string(raw) : ConvertedName(raw);
 }
 
 PointsField ReadPointsField(std::string_view pointsLine) {
-  const std::size_t key = pointsLine.find(kClassKey);
+  const std::size_t key = FindKey(pointsLine, kClassKey);
   if (key == std::string_view::npos) return {};
-  const std::size_t classStart = key + kClassKey.size() + 1;
-  const std::string_view classText = ScanUpTo(pointsLine, classStart, '"');
-  const std::size_t pointsStart = std::min(classStart, pointsLine.size()) + classText.size() + 2;
-  return {!classText.empty(), ScanUpTo(pointsLine, pointsStart, '<')};
+  const std::size_t classStart = key + std::size(kClassKey);  // past the opening quote
+  const std::size_t classEnd = FindByte(pointsLine, classStart, '"');
+  PointsField field;
+  field.hasClass = classEnd > classStart;
+  const std::size_t pointsStart = classEnd + 2;
+  if (pointsStart < pointsLine.size()) {
+    field.points = std::string_view(pointsLine.data() + pointsStart,
+                                    FindByte(pointsLine, pointsStart, '<') - pointsStart);
+  }
+  return field;
 }
 
 std::string WithDecimalSeparator(std::string_view points, char decimalSeparator) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "tests/support/case_name.h"
 
@@ -257,6 +258,28 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeCase{"TwoTo70", std::ldexp(1.0, 70), "1180591620717411303424"}),
     test::CaseLabel());
 
+// FormatWholeNumber of the value that the full reading gives, or nothing
+// where it refuses the text.
+std::optional<std::string> WholeOfReadValue(std::string_view text, char separator) {
+  const std::optional<double> value = TryReadLocaleNumber(text, separator);
+  if (!value) return std::nullopt;
+  return FormatWholeNumber(*value);
+}
+
+// The whole-number text, short numbers included, is the whole part of the
+// number the text reads as.
+TEST(WholeNumberText, IsTheWholePartOfTheReadValue) {
+  for (const char separator : {'.', ','}) {
+    for (const std::string_view text :
+         {"152.50", " -12.25 ", "+007", "-0.5", "-.5", "5.", "1e3", "-2.5E1", "12,5", "1,2.3", "",
+          " ", "-", "abc", "-123456789012345", "-000000000000007", "123456789012345.9",
+          "1234567890123456", "-12345678901234567890.5", "2147483648.5", "  -007.9"}) {
+      EXPECT_EQ(WholeNumberText(text, separator), WholeOfReadValue(text, separator))
+          << text << separator;
+    }
+  }
+}
+
 // The quick whole-number text of a points text as the page writes it: where
 // it answers, it must be what the full reading gives for the text with its
 // '.' replaced by the separator; it leaves every other text to that reading.
@@ -278,14 +301,24 @@ TEST(PlainWholeNumberText, AgreesWithTheFullReadingOrLeavesTheText) {
                                "-",
                                "123456789012345",
                                "1234567890123456",
-                               "12345678901234.5"};
+                               "12345678901234.5",
+                               // The digit count's edge, and a sign that
+                               // takes the place of a leading zero.
+                               "-123456789012345",
+                               "-000000000000007",
+                               "-00000000000000.7",
+                               "-0000000000000007",
+                               "-007.5",
+                               "+000.",
+                               "-.",
+                               "."};
   for (const char separator : {'.', ',', ' ', '5', '-', 'e'}) {
     for (const std::string& text : texts) {
       std::string separated = text;
       for (char& c : separated) c = c == '.' ? separator : c;
       const std::optional<std::string> quick = PlainWholeNumberText(text, separator);
       if (quick) {
-        EXPECT_EQ(quick, WholeNumberText(separated, separator)) << text << separator;
+        EXPECT_EQ(quick, WholeOfReadValue(separated, separator)) << text << separator;
       }
     }
   }
@@ -298,7 +331,9 @@ TEST(PlainWholeNumberText, AgreesWithTheFullReadingOrLeavesTheText) {
        {Case{"152.50", ',', "152"}, Case{"-0.5", '.', "0"}, Case{"+007.9", '.', "7"},
         Case{"-12", ',', "-12"}, Case{".5", ' ', std::nullopt}, Case{"1.5", '5', std::nullopt},
         Case{"1e5", '.', std::nullopt}, Case{" 12", '.', std::nullopt},
-        Case{"1,5", ',', std::nullopt}, Case{"1234567890123456", '.', std::nullopt}})
+        Case{"1,5", ',', std::nullopt}, Case{"1234567890123456", '.', std::nullopt},
+        Case{"-123456789012345", '.', "-123456789012345"}, Case{"-007.5", ',', "-7"},
+        Case{"-0000000000000007", '.', std::nullopt}})
     EXPECT_EQ(PlainWholeNumberText(c.text, c.separator), c.expected) << c.text << c.separator;
 }
 
