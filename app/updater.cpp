@@ -26,7 +26,7 @@
 #include "app/status_bar.h"
 #include "app/window_frame.h"
 #include "download/http_url.h"
-#include "standings/locale_number.h"
+#include "standings/locale_separator.h"
 #include "standings/points_export.h"
 #include "standings/standings_parser.h"
 

@@ -18,7 +18,7 @@
 #include "bench/points_export_page.h"
 #include "bench/shown_window.h"
 #include "bench/standings_page.h"
-#include "standings/locale_number.h"
+#include "standings/locale_separator.h"
 #include "standings/points_export.h"
 #include "standings/standings_parser.h"
 

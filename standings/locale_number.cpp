@@ -1,7 +1,5 @@
 #include "standings/locale_number.h"
 
-#include <QLocale>
-#include <QString>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -97,8 +95,8 @@ using WholeDigitsRoom = std::array<char, 32>;
 // Sets `whole` to the whole-number text of the `count` (at most 15) digits
 // from `room[1]` on, as FormatWholeNumber writes their value: no leading
 // zeros, no sign for zero. The sign takes `room[0]` or the last leading zero.
-void EmplaceWholeNumber(std::optional<std::string>& whole, WholeDigitsRoom& room,
-                        std::size_t count, bool negative) {
+void EmplaceWholeNumber(std::optional<std::string>& whole, WholeDigitsRoom& room, std::size_t count,
+                        bool negative) {
   char* first = room.data() + 1;
   char* const end = first + count;
   while (first != end && *first == '0') ++first;
@@ -303,14 +301,6 @@ std::string ConvertErrorMessage(std::string_view text) {
 
 EConvertError::EConvertError(std::string_view text)
     : std::runtime_error(ConvertErrorMessage(text)) {}
-
-char LocaleDecimalSeparator() {
-  const QString point = QLocale::system().decimalPoint();
-  if (point.size() == 1 && point.at(0).unicode() < 0x100) {
-    return static_cast<char>(point.at(0).unicode());
-  }
-  return '.';
-}
 
 std::optional<double> TryReadLocaleNumber(std::string_view text, char separator) {
   NumberParts parts;

@@ -20,10 +20,6 @@ class EConvertError : public std::runtime_error {
   explicit EConvertError(std::string_view text);
 };
 
-// The decimal separator of the user's locale, or '.' where the locale gives
-// none (or one that is not a single 8-bit character).
-char LocaleDecimalSeparator();
-
 // Reads `text` as a number: blanks (0x20), an optional sign, digits with at most
 // one `separator`, an optional exponent ("E"/"e", optional sign, digits), blanks,
 // and nothing else. At least one digit must stand before the exponent; a value

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <random>
@@ -335,14 +334,6 @@ TEST(PlainWholeNumberText, AgreesWithTheFullReadingOrLeavesTheText) {
         Case{"-123456789012345", '.', "-123456789012345"}, Case{"-007.5", ',', "-7"},
         Case{"-0000000000000007", '.', std::nullopt}})
     EXPECT_EQ(PlainWholeNumberText(c.text, c.separator), c.expected) << c.text << c.separator;
-}
-
-// Run by its own ctest entry under a German locale (see CMakeLists.txt).
-TEST(SystemLocaleSeparator, CommaLocaleGivesComma) {
-  if (std::getenv("UPDATER_EXPECT_COMMA_LOCALE") == nullptr) {
-    GTEST_SKIP() << "needs the environment of the comma-locale ctest entry";
-  }
-  EXPECT_EQ(LocaleDecimalSeparator(), ',');
 }
 
 }  // namespace
