@@ -269,10 +269,27 @@ std::optional<std::string> WholeOfReadValue(std::string_view text, char separato
 // number the text reads as.
 TEST(WholeNumberText, IsTheWholePartOfTheReadValue) {
   for (const char separator : {'.', ','}) {
-    for (const std::string_view text :
-         {"152.50", " -12.25 ", "+007", "-0.5", "-.5", "5.", "1e3", "-2.5E1", "12,5", "1,2.3", "",
-          " ", "-", "abc", "-123456789012345", "-000000000000007", "123456789012345.9",
-          "1234567890123456", "-12345678901234567890.5", "2147483648.5", "  -007.9"}) {
+    for (const std::string_view text : {"152.50",
+                                        " -12.25 ",
+                                        "+007",
+                                        "-0.5",
+                                        "-.5",
+                                        "5.",
+                                        "1e3",
+                                        "-2.5E1",
+                                        "12,5",
+                                        "1,2.3",
+                                        "",
+                                        " ",
+                                        "-",
+                                        "abc",
+                                        "-123456789012345",
+                                        "-000000000000007",
+                                        "123456789012345.9",
+                                        "1234567890123456",
+                                        "-12345678901234567890.5",
+                                        "2147483648.5",
+                                        "  -007.9"}) {
       EXPECT_EQ(WholeNumberText(text, separator), WholeOfReadValue(text, separator))
           << text << separator;
     }
@@ -283,34 +300,13 @@ TEST(WholeNumberText, IsTheWholePartOfTheReadValue) {
 // it answers, it must be what the full reading gives for the text with its
 // '.' replaced by the separator; it leaves every other text to that reading.
 TEST(PlainWholeNumberText, AgreesWithTheFullReadingOrLeavesTheText) {
-  const std::string texts[] = {"152.50",
-                               "-12.25",
-                               "+007",
-                               "-0.5",
-                               ".5",
-                               "12.",
-                               "0",
-                               "-000",
-                               "1e5",
-                               " 12",
-                               "12 ",
-                               "1,5",
-                               "1.2.3",
-                               "",
-                               "-",
-                               "123456789012345",
-                               "1234567890123456",
-                               "12345678901234.5",
+  const std::string texts[] = {"152.50", "-12.25", "+007", "-0.5", ".5", "12.", "0", "-000", "1e5",
+                               " 12", "12 ", "1,5", "1.2.3", "", "-", "123456789012345",
+                               "1234567890123456", "12345678901234.5",
                                // The digit count's edge, and a sign that
                                // takes the place of a leading zero.
-                               "-123456789012345",
-                               "-000000000000007",
-                               "-00000000000000.7",
-                               "-0000000000000007",
-                               "-007.5",
-                               "+000.",
-                               "-.",
-                               "."};
+                               "-123456789012345", "-000000000000007", "-00000000000000.7",
+                               "-0000000000000007", "-007.5", "+000.", "-.", "."};
   for (const char separator : {'.', ',', ' ', '5', '-', 'e'}) {
     for (const std::string& text : texts) {
       std::string separated = text;

@@ -45,12 +45,12 @@ TEST(ReadName, FindsTheNameAtAnyOffsetAndLength) {
       {"", ""},
       {"A", "A"},
       {"Zorvakmar12345", "Zorvakmar12345"},
-      {"Zorvakmar123456", "Zorvakmar123456"},   // the string's own room, full
-      {"Zorvakmar1234567", "Zorvakmar1234567"}, // one byte more than it
+      {"Zorvakmar123456", "Zorvakmar123456"},    // the string's own room, full
+      {"Zorvakmar1234567", "Zorvakmar1234567"},  // one byte more than it
       {std::string(40, 'n'), std::string(40, 'n')},
-      {"Zorvakmar12345\xE9", "Zorvakmar12345\xC3\xA9"},  // a letter in a chunk's last byte
+      {"Zorvakmar12345\xE9", "Zorvakmar12345\xC3\xA9"},    // a letter in a chunk's last byte
       {"Zorvakmar123456\xE9", "Zorvakmar123456\xC3\xA9"},  // ... and in the next chunk
-      {"\xC5ke", "\xC5ke"},                               // a high byte kept as it is
+      {"\xC5ke", "\xC5ke"},                                // a high byte kept as it is
       {"\xE9", "\xC3\xA9"},
       {"\xE9\xC5\xFCz", "\xC3\xA9\xC5\xC3\xBCz"},
       {"\xFF\x80\xC0", "\xFF\x80\xC3\x80"},
@@ -83,7 +83,7 @@ TEST(ReadPointsField, FindsClassAndPointsAtAnyOffsetAndLength) {
     std::string points;
   };
   const std::vector<Case> cases = {
-      {"positive", "-1234.56"}, {"", "12"},  {"p", ""}, {"negative", std::string(30, '7')},
+      {"positive", "-1234.56"},    {"", "12"}, {"p", ""}, {"negative", std::string(30, '7')},
       {std::string(20, 'c'), "1"},
   };
   for (const Case& c : cases) {
