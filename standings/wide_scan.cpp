@@ -10,6 +10,12 @@ namespace {
 
 constexpr std::size_t kBlock = 64;
 
+// How far ahead of a block the loops ask for the page's bytes: the
+// processor's own prefetch does not cross a 4 KiB page of memory, so a page
+// too large for the cache would wait at each one. A prefetch never faults,
+// even past the page's end.
+constexpr std::size_t kPrefetchDistance = 2048;
+
 [[gnu::target("avx2")]] inline __m256i Load(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
@@ -53,6 +59,7 @@ bool Available() {
                                                 std::size_t limit, const Probes& probes) {
   for (; pos < limit; pos += kBlock) {
     const char* block = bytes + pos;
+    __builtin_prefetch(block + kPrefetchDistance);
     const __m256i low = PairsAt(block, probes);
     const __m256i high = PairsAt(block + 32, probes);
     const __m256i lowest = _mm256_min_epu8(Load(block), Load(block + 32));
@@ -71,6 +78,7 @@ bool Available() {
   std::size_t start = pos;  // a copy, as the writes to `ends` might change `pos`
   for (; start < limit; start += kBlock) {
     const char* block = bytes + start;
+    __builtin_prefetch(block + kPrefetchDistance);
     for (std::uint64_t bits = Bits(BreakEndsOrZeros(block), BreakEndsOrZeros(block + 32));
          bits != 0; bits &= bits - 1) {
       const auto at = static_cast<std::size_t>(__builtin_ctzll(bits));
