@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "standings/short_text.h"
+
 namespace updater {
 
 namespace {
@@ -88,8 +90,8 @@ std::optional<double> ShortNumberValue(const NumberParts& parts) {
 constexpr std::size_t kMaxShortDigits = 15;
 
 // Room for a sign, the whole digits of a short number (16 before they are
-// counted) and the 15 bytes that the string's copy in EmplaceWholeNumber may
-// read from the first of them.
+// counted) and the kShortTextRoom bytes that the string's copy in
+// EmplaceWholeNumber may read from the first of them.
 using WholeDigitsRoom = std::array<char, 32>;
 
 // Sets `whole` to the whole-number text of the `count` (at most 15) digits
@@ -106,14 +108,13 @@ void EmplaceWholeNumber(std::optional<std::string>& whole, WholeDigitsRoom& room
   }
   if (negative) *--first = '-';
   const auto size = static_cast<std::size_t>(end - first);
-  // A copy of a fixed length that fits the string's own room is done inline,
-  // where one of the text's own length calls the C library.
-  constexpr std::size_t kOwnRoom = 15;
-  if (size > kOwnRoom) {
+  if (size > kShortTextRoom) {
     whole.emplace(first, size);  // a sign and 15 digits
     return;
   }
-  whole.emplace(first, kOwnRoom);
+  // ShortCopy's copy, made in the optional itself: moving a ShortCopy into it
+  // cost a twelfth of the page's reading time.
+  whole.emplace(first, kShortTextRoom);
   whole->resize(size);
 }
 

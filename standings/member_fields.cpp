@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "standings/byte_masks.h"
+#include "standings/short_text.h"
 #include "standings/standings_parser.h"
 
 namespace updater {
@@ -130,18 +131,6 @@ std::optional<ShortName> ScanShortName(std::string_view line, std::size_t start)
   return ShortName{static_cast<std::size_t>(size), high & ((std::uint64_t{1} << size) - 1)};
 }
 
-// The bytes a string holds in its own room, without an allocation.
-constexpr std::size_t kShortCopyRoom = 15;
-
-// The `size` (at most kShortCopyRoom) bytes at `bytes`, of which
-// kShortCopyRoom are readable: a copy of that fixed length is done inline,
-// where a copy of the bytes' own length calls the C library.
-inline std::string ShortCopy(const char* bytes, std::size_t size) {
-  std::string text(bytes, kShortCopyRoom);
-  text.resize(size);
-  return text;
-}
-
 // The short name at `bytes` (a chunk of which is readable) with each letter
 // of the set converted. Only its high bytes are looked at one by one; the
 // plain runs between them are moved with copies of a chunk's fixed length,
@@ -160,7 +149,7 @@ std::string ConvertedShortName(const char* bytes, const ShortName& name) {
   }
   std::memcpy(to, in + from, kChunk);
   const auto size = static_cast<std::size_t>(to - out) + (name.size - from);
-  return size <= kShortCopyRoom ? ShortCopy(out, size) : std::string(out, size);
+  return size <= kShortTextRoom ? ShortCopy(out, size) : std::string(out, size);
 }
 
 // The name bytes with each letter of the set converted; the converted
