@@ -1,6 +1,6 @@
 // Parses any page with either decimal separator and both number modes, and
-// checks what the rows and the stop information promise: names and points
-// that the export can write, the same members in both modes, a stop that
+// checks what the rows and the stop information promise: names in UTF-8 and
+// points that the export can write, the same members in both modes, a stop that
 // names a member link line, and the same result for the same lines however
 // they are broken and whatever follows the first zero byte.
 //
@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_lines.h"
 #include "standings/locale_number.h"
+#include "standings/member_name.h"
 #include "standings/standings_parser.h"
 
 namespace {
@@ -55,8 +56,8 @@ bool IsLargestDoubleRoundedUp(std::string_view text, char separator) {
 
 void CheckRows(const StandingsResult& result, char separator, bool allowFloats) {
   for (const MemberRow& row : result.rows) {
-    FUZZ_REQUIRE(!row.name.empty());
-    FUZZ_REQUIRE(row.name.find_first_of(std::string_view("\"\r\n\0", 4)) == std::string::npos);
+    FUZZ_REQUIRE(!row.name.empty() && updater::IsValidUtf8(row.name));
+    FUZZ_REQUIRE(row.name.find('\0') == std::string::npos);
     if (allowFloats) {
       FUZZ_REQUIRE(updater::TryReadLocaleNumber(row.points, separator).has_value() ||
                    IsLargestDoubleRoundedUp(row.points, separator));

@@ -79,7 +79,6 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
         }
       }
       MakeRoomForRow(result.rows, markerPos + 1, page.size());
-      // Filled in place: a braced row would be moved into the list once more.
       MemberRow& row = result.rows.emplace_back();
       row.name = std::move(name);
       row.points = std::move(*points);

@@ -7,15 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace updater {
+#include "standings/member_row.h"
 
-// One row of the member list: the name bytes (ISO 8859-1 letters carried into
-// UTF-8) and the points as number text.
-struct MemberRow {
-  std::string name;
-  std::string points;
-  bool operator==(const MemberRow&) const = default;
-};
+namespace updater {
 
 struct StandingsResult {
   enum class End {
@@ -29,10 +23,6 @@ struct StandingsResult {
   std::string error;         // the error's own message when the read stopped early; it
                              // quotes a points text by at most 40 bytes, then "..."
 };
-
-// The bytes a name byte becomes: two bytes (C3, byte - 0x40) for the 48
-// ISO 8859-1 letters that the add-on needs in UTF-8, the byte itself otherwise.
-std::string ConvertNameChar(unsigned char byte);
 
 // Parses the page bytes (up to the first zero byte). `decimalSeparator`
 // replaces every '.' of a points text; `allowFloats` selects general-format

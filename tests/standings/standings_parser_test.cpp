@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"EmptyName", GoodMember("", "10"), {}},
         PageCase{"LinkParametersBecomePartOfTheName",
                  GoodMember("Aldric&amp;x=%41", "10"),
-                 {{"Aldric&amp;x=%41", "10"}}},
+                 {{"Aldric&x=%41", "10"}}},
         PageCase{
             "FirstNameKeyInAnotherAttribute",
             Member("<a title=\"name=\" href=\"viewmember.php?name=Aldric\">", PointsLine("10")),
@@ -258,26 +258,16 @@ TEST(ParseStandings, ReportsThePointsTextWithTheSeparatorInPlace) {
   EXPECT_EQ(result.error, "'1,234,50' is not a valid floating point value");
 }
 
-TEST(ParseStandings, CarriesLatin1NameLettersIntoUtf8) {
-  const std::string latin1 = "\x5A\x6F\xEB\xC5";          // Zoë and Å, which stays a single byte
+TEST(ParseStandings, ReadsNamesByTheNameRule) {
+  const std::string latin1 = "\x5A\x6F\xEB\xC5";          // Zoë and Å in ISO 8859-1
   const std::string utf8 = "Zo\xC3\xAB\xC3\xA5\xC3\x80";  // Zoëå and À already in UTF-8
   const StandingsResult result =
-      ParseStandings(GoodMember(latin1, "1") + GoodMember(utf8, "2"), '.', false);
-  EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"\x5A\x6F\xC3\xAB\xC5", "1"}, {utf8, "2"}}));
-}
-
-TEST(ConvertNameChar, TurnsTheLatin1LettersOfTheSetIntoUtf8) {
-  // Of the bytes from C0 up, only these stay single bytes.
-  constexpr std::array<unsigned char, 16> kKept = {0xC3, 0xC5, 0xC6, 0xD0, 0xD5, 0xD7, 0xD8, 0xDD,
-                                                   0xDE, 0xDF, 0xE5, 0xF0, 0xF7, 0xFD, 0xFE, 0xFF};
-  for (int value = 0; value < 256; ++value) {
-    const auto byte = static_cast<unsigned char>(value);
-    const bool converted =
-        byte >= 0xC0 && std::find(kKept.begin(), kKept.end(), byte) == kKept.end();
-    const std::string expected = converted ? std::string{'\xC3', static_cast<char>(byte - 0x40)}
-                                           : std::string(1, static_cast<char>(byte));
-    EXPECT_EQ(ConvertNameChar(byte), expected) << "byte " << value;
-  }
+      ParseStandings(GoodMember(latin1, "1") + GoodMember(utf8, "2") +
+                         GoodMember("&#1051;&#1077;&#1074;", "3"),
+                     '.', false);
+  EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"\x5A\x6F\xC3\xAB\xC3\x85", "1"},
+                                                 {utf8, "2"},
+                                                 {"\xD0\x9B\xD0\xB5\xD0\xB2", "3"}}));
 }
 
 TEST(DescribeStop, NamesTheLineCountedFromOne) {
