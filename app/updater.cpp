@@ -352,6 +352,7 @@ void TFormUpdate::FetchStandings() {
   HttpCli1->SetMultiThreaded(true);
   // Emptied, keeping its room: a repeated download fills memory already mapped.
   PageBuffer.resize(0);
+  lastBodyStart_ = 0;
   try {
     HttpCli1->GetASync();
   } catch (...) {
@@ -378,6 +379,7 @@ void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
 // Room for the announced body at once, so the page is not copied as it grows;
 // no more than the client accepts. A relocation's body may already lie in front.
 void TFormUpdate::HttpCli1DocBegin() {
+  lastBodyStart_ = static_cast<std::size_t>(PageBuffer.size());
   PageBuffer.reserve(PageBuffer.size() + static_cast<qsizetype>(HttpCli1->BodyRoomToReserve()));
 }
 
@@ -388,7 +390,8 @@ void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
 }
 
 // A points export of an EQdkp Plus site is told from a classic standings page
-// by its content; each has its own reader.
+// by the last reply's body; each has its own reader. The classic reader reads
+// every body received.
 void TFormUpdate::HttpCli1DocEnd() {
   members_->Clear();
   SetStatus(QStringLiteral("file downloaded"));
@@ -396,7 +399,8 @@ void TFormUpdate::HttpCli1DocEnd() {
   const char separator = LocaleDecimalSeparator();
   const bool allowFloats = CheckBox1->isChecked();
   if (std::optional<PointsExportResult> exported =
-          ReadPointsExport(page, poolId_, separator, allowFloats)) {
+          ReadPointsExport(page.substr(std::min(lastBodyStart_, page.size())), poolId_, separator,
+                           allowFloats)) {
     ShowMembers(std::move(exported->rows), DescribeEnd(*exported));
     return;
   }

@@ -80,6 +80,9 @@ class TFormUpdate : public QWidget {
   void Button1Click();
 
   QByteArray PageBuffer;
+  // Where the last reply's body begins in PageBuffer: a relocation's or a
+  // refused first try's body may lie in front of it.
+  std::size_t lastBodyStart_ = 0;
   // The pool that a "#pool=<id>" fragment of the fetched address picks in a
   // points export; empty for the site's first pool.
   std::string poolId_;

@@ -285,6 +285,41 @@ TEST_F(PointsExportParse, RowsEqualThoseOfAClassicPageWithTheSameMembers) {
   }
 }
 
+// nginx's own page for a relocation, and a refusal's page, in front of the export.
+const QByteArray kRelocationPage =
+    "<html>\r\n<head><title>302 Found</title></head>\r\n<body>\r\n<center><h1>302 Found</h1>"
+    "</center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
+const QByteArray kRefusalPage = "<html><body><h1>401 Authorization Required</h1></body></html>\n";
+
+QByteArray WithBody(const QByteArray& head, const QByteArray& body) {
+  return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(PointsExportParse, AnExportBehindARelocationOrARetryIsReadFromTheLastBody) {
+  const QByteArray document = ExportDocument(Player("Aldric", "15") + Player("Cyra", "7"));
+  const QList<QStringList> rows = {{"Aldric", "15"}, {"Cyra", "7"}};
+  const QByteArray path = "/api.php?function=points&format=xml";
+  {
+    ScriptedServer server(
+        {{WithBody("HTTP/1.1 302 Moved Temporarily\r\nLocation: " + path + "\r\n", kRelocationPage)},
+         {Reply(document)}});
+    Parse(server.Url("/old/api.php?function=points&format=xml"));
+    QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && server.Requests().size() == 2, 10000);
+    EXPECT_EQ(ShownRows(), rows);
+    EXPECT_EQ(Status()->SimpleText(), "file downloaded");
+  }
+  {
+    ScriptedServer server(
+        {{WithBody("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"dkp\"\r\n",
+                   kRefusalPage)},
+         {Reply(document)}});
+    Parse("http://officer:secret@127.0.0.1:" + QByteArray::number(server.Port()) + path);
+    QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && server.Requests().size() == 2, 10000);
+    EXPECT_EQ(ShownRows(), rows);
+    EXPECT_EQ(Status()->SimpleText(), "file downloaded");
+  }
+}
+
 TEST_F(PointsExportParse, NamesWithQuotesAndLineBreaksComeBackFromTheLuaFile) {
   ParseServed(ExportDocument(Player("Say &quot;hi&quot;", "1") + Player("Two&#10;Lines", "2") +
                              Player("Car&#13;Return\\", "3")));
