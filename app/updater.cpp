@@ -348,7 +348,7 @@ void TFormUpdate::FetchStandings() {
   if (!HttpCli1->Ready()) return;
   const std::string url = Bytes(Edit1, read_.url);
   HttpCli1->URL = QByteArray::fromStdString(url);
-  poolId_ = PoolIdFromFragment(FragmentOf(url).value_or(std::string_view()));
+  fragment_ = FragmentOf(url).value_or(std::string_view());
   HttpCli1->SetMultiThreaded(true);
   // Emptied, keeping its room: a repeated download fills memory already mapped.
   PageBuffer.resize(0);
@@ -398,10 +398,10 @@ void TFormUpdate::HttpCli1DocEnd() {
   const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
   const char separator = LocaleDecimalSeparator();
   const bool allowFloats = CheckBox1->isChecked();
-  if (std::optional<PointsExportResult> exported =
-          ReadPointsExport(page.substr(std::min(lastBodyStart_, page.size())), poolId_, separator,
-                           allowFloats)) {
-    ShowMembers(std::move(exported->rows), DescribeEnd(*exported));
+  const std::string_view lastBody = page.substr(std::min(lastBodyStart_, page.size()));
+  if (IsPointsExport(lastBody)) {
+    PointsExportResult exported = ReadPointsExport(lastBody, PoolFromFragment(fragment_), separator, allowFloats);
+    ShowMembers(std::move(exported.rows), DescribeEnd(exported));
     return;
   }
   StandingsResult result = ParseStandings(page, separator, allowFloats);

@@ -84,7 +84,9 @@ void BM_ParsePointsExport(benchmark::State& state) {
   const char separator = LocaleDecimalSeparator();
   std::size_t rows = 0;
   for (auto _ : state) {
-    std::optional<PointsExportResult> result = ReadPointsExport(page->second, {}, separator, false);
+    std::optional<PointsExportResult> result;
+    if (IsPointsExport(page->second))
+      result = ReadPointsExport(page->second, std::nullopt, separator, false);
     rows = result ? result->rows.size() : 0;
     benchmark::DoNotOptimize(result);
   }
