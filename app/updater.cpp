@@ -27,8 +27,7 @@
 #include "app/window_frame.h"
 #include "download/http_url.h"
 #include "standings/locale_separator.h"
-#include "standings/points_export.h"
-#include "standings/standings_parser.h"
+#include "standings/read_members.h"
 
 namespace updater {
 
@@ -389,23 +388,13 @@ void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
   SetStatus(QString::number(PageBuffer.size()));
 }
 
-// A points export of an EQdkp Plus site is told from a classic standings page
-// by the last reply's body; each has its own reader. The classic reader reads
-// every body received.
 void TFormUpdate::HttpCli1DocEnd() {
   members_->Clear();
   SetStatus(QStringLiteral("file downloaded"));
   const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
-  const char separator = LocaleDecimalSeparator();
-  const bool allowFloats = CheckBox1->isChecked();
-  const std::string_view lastBody = page.substr(std::min(lastBodyStart_, page.size()));
-  if (IsPointsExport(lastBody)) {
-    PointsExportResult exported = ReadPointsExport(lastBody, PoolFromFragment(fragment_), separator, allowFloats);
-    ShowMembers(std::move(exported.rows), DescribeEnd(exported));
-    return;
-  }
-  StandingsResult result = ParseStandings(page, separator, allowFloats);
-  ShowMembers(std::move(result.rows), DescribeStop(result));
+  MembersRead read = ReadMembers(page, lastBodyStart_, fragment_, LocaleDecimalSeparator(),
+                                 CheckBox1->isChecked());
+  ShowMembers(std::move(read.rows), read.stop);
 }
 
 // Rows into the list; a read that did not complete says so in the status line.

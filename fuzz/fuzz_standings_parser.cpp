@@ -81,25 +81,25 @@ void CheckStop(const StandingsResult& result, const std::vector<std::string_view
     FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, lines.size()));
     return;
   }
-  FUZZ_REQUIRE(result.stopLine < lines.size());
-  FUZZ_REQUIRE(lines[result.stopLine].find(kMarker) != std::string_view::npos);
-  FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, result.stopLine));
+  FUZZ_REQUIRE(result.stopLine >= 1 && result.stopLine <= lines.size());
+  const std::size_t markerLine = result.stopLine - 1;  // as an index into the lines
+  FUZZ_REQUIRE(lines[markerLine].find(kMarker) != std::string_view::npos);
+  FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, markerLine));
   FUZZ_REQUIRE(!updater::DescribeStop(result).empty());
   if (result.end == End::MissingPointsLine) {
-    FUZZ_REQUIRE(result.stopLine + kPointsLineDistance >= lines.size());
+    FUZZ_REQUIRE(markerLine + kPointsLineDistance >= lines.size());
     FUZZ_REQUIRE(result.error == "List index out of bounds (" +
-                                     std::to_string(result.stopLine + kPointsLineDistance) + ")");
+                                     std::to_string(markerLine + kPointsLineDistance) + ")");
     return;
   }
-  FUZZ_REQUIRE(result.stopLine + kPointsLineDistance < lines.size());
+  FUZZ_REQUIRE(markerLine + kPointsLineDistance < lines.size());
   constexpr std::string_view kSuffix = "' is not a valid floating point value";
   const std::string_view error = result.error;
   FUZZ_REQUIRE(error.size() > kSuffix.size() + 1 && error.starts_with('\'') &&
                error.ends_with(kSuffix));
   const std::string_view points = error.substr(1, error.size() - 1 - kSuffix.size());
   FUZZ_REQUIRE(!updater::TryReadLocaleNumber(points, separator).has_value());
-  FUZZ_REQUIRE(lines[result.stopLine + kPointsLineDistance].find("class=") !=
-               std::string_view::npos);
+  FUZZ_REQUIRE(lines[markerLine + kPointsLineDistance].find("class=") != std::string_view::npos);
 }
 
 }  // namespace

@@ -142,7 +142,8 @@ void AppendUtf8(std::string& text, char32_t character) {
 std::string Utf8Name(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
   std::size_t size = 0;
-  for (const char byte : bytes) size += Utf8Length(Cp1252Character(static_cast<unsigned char>(byte)));
+  for (const char byte : bytes)
+    size += Utf8Length(Cp1252Character(static_cast<unsigned char>(byte)));
   std::string name;
   name.reserve(size);
   for (const char byte : bytes) AppendUtf8(name, Cp1252Character(static_cast<unsigned char>(byte)));

@@ -11,6 +11,7 @@
 #include "standings/locale_number.h"
 #include "standings/member_fields.h"
 #include "standings/member_name.h"
+#include "standings/read_stop.h"
 
 namespace updater {
 
@@ -190,9 +191,8 @@ std::string_view DeclaredEncoding(std::string_view document) {
 }
 
 bool IsNamed(std::string_view encoding, std::string_view name) {
-  return std::equal(encoding.begin(), encoding.end(), name.begin(), name.end(), [](char a, char b) {
-    return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b;
-  });
+  return std::equal(encoding.begin(), encoding.end(), name.begin(), name.end(),
+                    [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b; });
 }
 
 std::string HexByte(unsigned char byte) {
@@ -502,8 +502,8 @@ std::optional<PoolRequest> PoolFromFragment(std::string_view fragment) {
   const std::optional<std::uint64_t> id = DecimalNumber(Trimmed(text, kPoolIdBlanks));
   if (id) return PoolRequest{id, std::to_string(*id)};
   const bool cut = text.size() > kShownPoolIdBytes;
-  return PoolRequest{std::nullopt,
-                     "\"" + std::string(text.substr(0, kShownPoolIdBytes)) + (cut ? "...\"" : "\"")};
+  return PoolRequest{
+      std::nullopt, "\"" + std::string(text.substr(0, kShownPoolIdBytes)) + (cut ? "...\"" : "\"")};
 }
 
 bool IsPointsExport(std::string_view body) {
@@ -522,8 +522,8 @@ PointsExportResult ReadPointsExport(std::string_view body, const std::optional<P
   if (!HasAsciiCompatibleEncoding(encoding)) {
     return StoppedAt(linesBefore + 1, "encoding " + std::string(encoding) + " is not supported");
   }
-  const ReadLimit limit = LimitOf(document, ResponseRootStart(document).value_or(0),
-                                  !IsNamed(encoding, "ISO-8859-1"));
+  const ReadLimit limit =
+      LimitOf(document, ResponseRootStart(document).value_or(0), !IsNamed(encoding, "ISO-8859-1"));
   // Read through a device, the reader decodes the text piece by piece rather
   // than all of it at once.
   QByteArray bytes = QByteArray::fromRawData(document.data(), static_cast<qsizetype>(limit.end));
@@ -532,10 +532,10 @@ PointsExportResult ReadPointsExport(std::string_view body, const std::optional<P
   QXmlStreamReader xml(&device);
   xml.setEntityExpansionLimit(kExpansionPerReference);
 
-  PointsExportResult result = ReadToRoot(xml)
-                                  ? ExportReader(xml, {pool, decimalSeparator, allowFloats}).Read()
-                                  : StoppedAt(static_cast<std::size_t>(xml.lineNumber()),
-                                              xml.errorString().toStdString());
+  PointsExportResult result =
+      ReadToRoot(xml)
+          ? ExportReader(xml, {pool, decimalSeparator, allowFloats}).Read()
+          : StoppedAt(static_cast<std::size_t>(xml.lineNumber()), xml.errorString().toStdString());
   if (result.end != PointsExportResult::End::Stopped) return result;
   const std::size_t lastLine = LineBreaks(document.substr(0, limit.end)) + 1;
   if (!limit.reason.empty() && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
@@ -557,7 +557,7 @@ std::string DescribeEnd(const PointsExportResult& result) {
     case PointsExportResult::End::NoPool:
       return result.message;
     case PointsExportResult::End::Stopped:
-      return "Page read stopped at line " + std::to_string(result.stopLine) + ": " + result.message;
+      return PageReadStopped(result.stopLine, result.message);
   }
   return {};
 }

@@ -19,7 +19,7 @@ struct StandingsResult {
   };
   std::vector<MemberRow> rows;  // the members found, in page order
   End end = End::Complete;
-  std::size_t stopLine = 0;  // 0-based number of the member link line where the read stopped
+  std::size_t stopLine = 0;  // the member link line where the read stopped, counted from 1
   std::string error;         // the error's own message when the read stopped early; it
                              // quotes a points text by at most 40 bytes, then "..."
 };
@@ -30,8 +30,8 @@ struct StandingsResult {
 StandingsResult ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats);
 
 // The status text for a read that stopped early, e.g.
-// "Page read stopped at line 57: '1,234.50' is not a valid floating point value"
-// (the line counted from 1). Empty for a complete read.
+// "Page read stopped at line 57: '1,234.50' is not a valid floating point value".
+// Empty for a complete read.
 std::string DescribeStop(const StandingsResult& result);
 
 }  // namespace updater

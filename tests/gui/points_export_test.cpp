@@ -121,9 +121,9 @@ const QByteArray kClassicLookingLikeXml =
 // first pieces of the document that the reader decodes.
 const QByteArray kBadByteEarly =
     ExportDocument(Player("Aldric", "15") + Player("Zo\xEB", "3") + Player("Cyra", "7"));
-const QByteArray kBadByteDeep = ExportDocument(Player("Aldric", "15") + "<!-- " +
-                                               QByteArray(100000, 'x') + " -->\n" +
-                                               Player("Zo\xEB", "3") + Player("Cyra", "7"));
+const QByteArray kBadByteDeep =
+    ExportDocument(Player("Aldric", "15") + "<!-- " + QByteArray(100000, 'x') + " -->\n" +
+                   Player("Zo\xEB", "3") + Player("Cyra", "7"));
 const QByteArray kBadByteInProlog =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Zo\xEB -->\n" +
     ExportDocument(Player("Aldric", "15")).mid(39);
@@ -397,9 +397,9 @@ TEST_F(PointsExportParse, AnExportBehindARelocationOrARetryIsReadFromTheLastBody
   const QList<QStringList> rows = {{"Aldric", "15"}, {"Cyra", "7"}};
   const QByteArray path = "/api.php?function=points&format=xml";
   {
-    ScriptedServer server(
-        {{WithBody("HTTP/1.1 302 Moved Temporarily\r\nLocation: " + path + "\r\n", kRelocationPage)},
-         {Reply(document)}});
+    ScriptedServer server({{WithBody("HTTP/1.1 302 Moved Temporarily\r\nLocation: " + path + "\r\n",
+                                     kRelocationPage)},
+                           {Reply(document)}});
     Parse(server.Url("/old/api.php?function=points&format=xml"));
     QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && server.Requests().size() == 2, 10000);
     EXPECT_EQ(ShownRows(), rows);

@@ -18,8 +18,8 @@ const std::vector<NameCase> kClassicNames = {
     {"empty", "", ""},
     {"plain ASCII", "Aldric", "Aldric"},
     {"the worked example: ISO 8859-1 Zo\xC3\xAB", "\x5A\x6F\xEB", "\x5A\x6F\xC3\xAB"},
-    {"\xC3\x85, \xC3\x98 and \xC3\x9F, which the old table left alone",
-     "\xC5sa \xD8rjan Wei\xDF", "\xC3\x85sa \xC3\x98rjan Wei\xC3\x9F"},
+    {"\xC3\x85, \xC3\x98 and \xC3\x9F, which the old table left alone", "\xC5sa \xD8rjan Wei\xDF",
+     "\xC3\x85sa \xC3\x98rjan Wei\xC3\x9F"},
     {"every letter of ISO 8859-1's upper half", "\xC0\xFF\xA0\xBF",
      "\xC3\x80\xC3\xBF\xC2\xA0\xC2\xBF"},
     {"Windows-1252 from 80 to 9F", "\x80\x8A\x9F", "\xE2\x82\xAC\xC5\xA0\xC5\xB8"},
@@ -32,12 +32,13 @@ const std::vector<NameCase> kClassicNames = {
      "Zo\xC3\x83\xC2\xAB\xC3\xAB"},
     {"an overlong form is no UTF-8", "\xC0\x80", "\xC3\x80\xE2\x82\xAC"},
     {"an encoded surrogate is no UTF-8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
-    {"beyond U+10FFFF is no UTF-8", "\xF4\x90\x80\x80",
-     "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
+    {"beyond U+10FFFF is no UTF-8", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
     {"a sequence cut short is no UTF-8", "A\xE2\x82", "A\xC3\xA2\xE2\x80\x9A"},
     {"decimal references", "&#1051;&#1077;&#1074;", "\xD0\x9B\xD0\xB5\xD0\xB2"},
     {"hexadecimal references, either case", "&#x41B;&#X41b;", "\xD0\x9B\xD0\x9B"},
-    {"leading zeros", "&#x0000041B;&#0065;", "\xD0\x9B" "A"},
+    {"leading zeros", "&#x0000041B;&#0065;",
+     "\xD0\x9B"
+     "A"},
     {"the last character and one beyond the first plane", "&#1114111;&#x1F600;",
      "\xF4\x8F\xBF\xBF\xF0\x9F\x98\x80"},
     {"the four named references", "&amp;&lt;&gt;&quot;", "&<>\""},
@@ -57,7 +58,8 @@ const std::vector<NameCase> kClassicNames = {
 };
 
 TEST(ClassicMemberName, FollowsTheNameRule) {
-  for (const NameCase& c : kClassicNames) EXPECT_EQ(ClassicMemberName(c.bytes), c.expected) << c.what;
+  for (const NameCase& c : kClassicNames)
+    EXPECT_EQ(ClassicMemberName(c.bytes), c.expected) << c.what;
 }
 
 TEST(ClassicMemberName, GivesValidUtf8ForEveryByte) {

@@ -181,10 +181,11 @@ std::string Quoted(const std::string& points) {
   return points.size() > 40 ? points.substr(0, 40) + "..." : points;
 }
 
-StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t line,
+// `lineIndex`: the member link line's index, counted from 0 as the page's lines are.
+StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t lineIndex,
                         std::string error) {
   result.end = end;
-  result.stopLine = line;
+  result.stopLine = lineIndex + 1;
   result.error = std::move(error);
   return result;
 }
