@@ -507,8 +507,12 @@ std::optional<PoolRequest> PoolFromFragment(std::string_view fragment) {
 }
 
 bool IsPointsExport(std::string_view body) {
-  const std::string_view page = UpToZeroByte(body);
-  return ResponseRootStart(page.substr(DocumentStart(page))).has_value();
+  const std::size_t start = DocumentStart(body);
+  const std::optional<std::size_t> root = ResponseRootStart(body.substr(start));
+  // The page's text ends at its first zero byte, which must not come before
+  // the root's name; a classic page is not searched for one to its end.
+  return root && body.substr(0, start + *root + kRootName.size() + 1).find('\0') ==
+                     std::string_view::npos;
 }
 
 PointsExportResult ReadPointsExport(std::string_view body, const std::optional<PoolRequest>& pool,
