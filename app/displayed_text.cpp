@@ -1,7 +1,6 @@
 #include "app/displayed_text.h"
 
 #include <cstddef>
-#include <cstdint>
 
 #include "standings/member_name.h"
 

@@ -78,7 +78,7 @@ std::size_t FindKey(std::string_view line, const char (&keyText)[kSize]) {
   return pos < line.size() ? pos : std::string_view::npos;
 }
 
-// Bytes after which a name needs the name rule: the high ones of 8-bit or
+// Bytes for which a name needs the name rule: the high ones of 8-bit or
 // UTF-8 letters and the '&' of a character reference.
 bool NeedsNameRule(char byte) { return (byte & 0x80) != 0 || byte == '&'; }
 
