@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace updater {
@@ -21,8 +22,29 @@ constexpr std::size_t kLongestReference = 32;
 
 bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
-std::size_t Utf8Length(char32_t character) {
+inline std::size_t Utf8Length(char32_t character) {
   return character < 0x80 ? 1 : character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
+}
+
+// Writes the UTF-8 form of `character` at `out`; returns the end of it.
+inline char* WriteUtf8(char* out, char32_t character) {
+  const auto put = [&out](char32_t bits) { *out++ = static_cast<char>(bits); };
+  if (character < 0x80) {
+    put(character);
+  } else if (character < 0x800) {
+    put(0xC0 | (character >> 6));
+    put(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    put(0xE0 | (character >> 12));
+    put(0x80 | ((character >> 6) & 0x3F));
+    put(0x80 | (character & 0x3F));
+  } else {
+    put(0xF0 | (character >> 18));
+    put(0x80 | ((character >> 12) & 0x3F));
+    put(0x80 | ((character >> 6) & 0x3F));
+    put(0x80 | (character & 0x3F));
+  }
+  return out;
 }
 
 bool IsSurrogate(char32_t character) { return character >= 0xD800 && character <= 0xDFFF; }
@@ -109,6 +131,10 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
 
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+      ++at;
+      continue;
+    }
     const std::size_t length = Utf8SequenceLength(bytes, at);
     if (length == 0) return false;
     at += length;
@@ -120,33 +146,51 @@ char32_t Cp1252Character(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? kCp1252From80[byte - 0x80] : char32_t{byte};
 }
 
-void AppendUtf8(std::string& text, char32_t character) {
-  const auto put = [&text](char32_t bits) { text += static_cast<char>(bits); };
-  if (character < 0x80) {
-    put(character);
-  } else if (character < 0x800) {
-    put(0xC0 | (character >> 6));
-    put(0x80 | (character & 0x3F));
-  } else if (character < 0x10000) {
-    put(0xE0 | (character >> 12));
-    put(0x80 | ((character >> 6) & 0x3F));
-    put(0x80 | (character & 0x3F));
-  } else {
-    put(0xF0 | (character >> 18));
-    put(0x80 | ((character >> 12) & 0x3F));
-    put(0x80 | ((character >> 6) & 0x3F));
-    put(0x80 | (character & 0x3F));
+namespace {
+
+// Writes the UTF-8 form of the Windows-1252 character of `byte` at `out`;
+// returns the end of it.
+inline char* WriteAsUtf8(char* out, char byte) {
+  const auto code = static_cast<unsigned char>(byte);
+  if (code < 0x80) {
+    *out = byte;
+    return out + 1;
   }
+  return WriteUtf8(out, Cp1252Character(code));
+}
+
+}  // namespace
+
+void AppendUtf8(std::string& text, char32_t character) {
+  char bytes[4];
+  text.append(bytes, WriteUtf8(bytes, character));
 }
 
 std::string Utf8Name(std::string_view bytes) {
-  if (IsValidUtf8(bytes)) return std::string(bytes);
-  std::size_t size = 0;
-  for (const char byte : bytes)
+  // The bytes before the first high one read the same either way.
+  const auto* high = std::find_if(bytes.begin(), bytes.end(), [](char byte) {
+    return static_cast<unsigned char>(byte) >= 0x80;
+  });
+  const auto plain = static_cast<std::size_t>(high - bytes.begin());
+  if (plain == bytes.size() || IsValidUtf8(bytes.substr(plain))) return std::string(bytes);
+  const std::string_view rest = bytes.substr(plain);
+  // Most names are short: written into local room, at most three bytes each,
+  // and copied once.
+  constexpr std::size_t kShortName = 16;
+  if (bytes.size() <= kShortName) {
+    char local[3 * kShortName];
+    std::memcpy(local, bytes.data(), plain);
+    char* out = local + plain;
+    for (const char byte : rest) out = WriteAsUtf8(out, byte);
+    return std::string(local, out);
+  }
+  std::size_t size = plain;
+  for (const char byte : rest)
     size += Utf8Length(Cp1252Character(static_cast<unsigned char>(byte)));
-  std::string name;
-  name.reserve(size);
-  for (const char byte : bytes) AppendUtf8(name, Cp1252Character(static_cast<unsigned char>(byte)));
+  std::string name(size, '\0');
+  std::memcpy(name.data(), bytes.data(), plain);
+  char* out = name.data() + plain;
+  for (const char byte : rest) out = WriteAsUtf8(out, byte);
   return name;
 }
 
@@ -170,9 +214,9 @@ std::string WithReferencesDecoded(std::string_view text) {
 }
 
 std::string ClassicMemberName(std::string_view bytes) {
-  std::string name = Utf8Name(bytes);
-  if (name.find('&') == std::string::npos) return name;
-  return WithReferencesDecoded(name);
+  // The rule writes no '&' of its own, so a name without one has no reference.
+  if (std::find(bytes.begin(), bytes.end(), '&') == bytes.end()) return Utf8Name(bytes);
+  return WithReferencesDecoded(Utf8Name(bytes));
 }
 
 }  // namespace updater
