@@ -511,8 +511,8 @@ bool IsPointsExport(std::string_view body) {
   const std::optional<std::size_t> root = ResponseRootStart(body.substr(start));
   // The page's text ends at its first zero byte, which must not come before
   // the root's name; a classic page is not searched for one to its end.
-  return root && body.substr(0, start + *root + kRootName.size() + 1).find('\0') ==
-                     std::string_view::npos;
+  return root &&
+         body.substr(0, start + *root + kRootName.size() + 1).find('\0') == std::string_view::npos;
 }
 
 PointsExportResult ReadPointsExport(std::string_view body, const std::optional<PoolRequest>& pool,
