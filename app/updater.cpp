@@ -27,8 +27,7 @@
 #include "app/window_frame.h"
 #include "download/http_url.h"
 #include "standings/locale_separator.h"
-#include "standings/points_export.h"
-#include "standings/standings_parser.h"
+#include "standings/read_members.h"
 
 namespace updater {
 
@@ -348,10 +347,11 @@ void TFormUpdate::FetchStandings() {
   if (!HttpCli1->Ready()) return;
   const std::string url = Bytes(Edit1, read_.url);
   HttpCli1->URL = QByteArray::fromStdString(url);
-  poolId_ = PoolIdFromFragment(FragmentOf(url).value_or(std::string_view()));
+  fragment_ = FragmentOf(url).value_or(std::string_view());
   HttpCli1->SetMultiThreaded(true);
   // Emptied, keeping its room: a repeated download fills memory already mapped.
   PageBuffer.resize(0);
+  lastBodyStart_ = 0;
   try {
     HttpCli1->GetASync();
   } catch (...) {
@@ -378,6 +378,7 @@ void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
 // Room for the announced body at once, so the page is not copied as it grows;
 // no more than the client accepts. A relocation's body may already lie in front.
 void TFormUpdate::HttpCli1DocBegin() {
+  lastBodyStart_ = static_cast<std::size_t>(PageBuffer.size());
   PageBuffer.reserve(PageBuffer.size() + static_cast<qsizetype>(HttpCli1->BodyRoomToReserve()));
 }
 
@@ -387,21 +388,13 @@ void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
   SetStatus(QString::number(PageBuffer.size()));
 }
 
-// A points export of an EQdkp Plus site is told from a classic standings page
-// by its content; each has its own reader.
 void TFormUpdate::HttpCli1DocEnd() {
   members_->Clear();
   SetStatus(QStringLiteral("file downloaded"));
   const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
-  const char separator = LocaleDecimalSeparator();
-  const bool allowFloats = CheckBox1->isChecked();
-  if (std::optional<PointsExportResult> exported =
-          ReadPointsExport(page, poolId_, separator, allowFloats)) {
-    ShowMembers(std::move(exported->rows), DescribeEnd(*exported));
-    return;
-  }
-  StandingsResult result = ParseStandings(page, separator, allowFloats);
-  ShowMembers(std::move(result.rows), DescribeStop(result));
+  MembersRead read = ReadMembers(page, lastBodyStart_, fragment_, LocaleDecimalSeparator(),
+                                 CheckBox1->isChecked());
+  ShowMembers(std::move(read.rows), read.stop);
 }
 
 // Rows into the list; a read that did not complete says so in the status line.
