@@ -17,13 +17,18 @@
 #include "bench/body_server.h"
 #include "bench/points_export_page.h"
 #include "bench/shown_window.h"
-#include "bench/standings_page.h"
 #include "standings/locale_separator.h"
 #include "standings/points_export.h"
 #include "standings/standings_parser.h"
+#include "testdata/standings_page.h"
 
 namespace updater::bench {
 namespace {
+
+using testdata::GeneratedPage;
+using testdata::kMembersAtTheCap;
+using testdata::PageName;
+using testdata::PageShape;
 
 void MemberCounts(benchmark::internal::Benchmark* benchmark) {
   for (const int members : {1000, 10000, 100000}) benchmark->Arg(members);
