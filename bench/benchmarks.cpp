@@ -1,5 +1,6 @@
-// The benchmarks, each over 1,000, 10,000 and 100,000 members, and the
-// download of one large body plain and in one-byte chunks.
+// The benchmarks, each over 1,000, 10,000 and 100,000 members (the page
+// readers over 1,000,000 too), and the download of one large body plain and in
+// one-byte chunks.
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,13 @@ using testdata::PageShape;
 void MemberCounts(benchmark::internal::Benchmark* benchmark) {
   for (const int members : {1000, 10000, 100000}) benchmark->Arg(members);
   benchmark->Unit(benchmark::kMillisecond);
+}
+
+// The page readers stream the page from memory: their growth is measured from
+// 100,000 to 1,000,000 members, where neither page fits in the cache.
+void StreamedMemberCounts(benchmark::internal::Benchmark* benchmark) {
+  MemberCounts(benchmark);
+  benchmark->Arg(1'000'000);
 }
 
 const QByteArray& Page(int members, PageShape shape = PageShape::kTable) {
@@ -73,13 +81,13 @@ void ParsePage(benchmark::State& state, PageShape shape) {
 }
 
 void BM_ParseStandings(benchmark::State& state) { ParsePage(state, PageShape::kTable); }
-BENCHMARK(BM_ParseStandings)->Apply(MemberCounts);
+BENCHMARK(BM_ParseStandings)->Apply(StreamedMemberCounts);
 
 // The same members on long lines full of links to other pages of the site.
 void BM_ParseStandingsLongLines(benchmark::State& state) {
   ParsePage(state, PageShape::kLongLines);
 }
-BENCHMARK(BM_ParseStandingsLongLines)->Apply(MemberCounts);
+BENCHMARK(BM_ParseStandingsLongLines)->Apply(StreamedMemberCounts);
 
 // The points export of N players read as the window reads it, detection included.
 void BM_ParsePointsExport(benchmark::State& state) {
