@@ -37,7 +37,8 @@ void MemberCounts(benchmark::internal::Benchmark* benchmark) {
 }
 
 // The page readers stream the page from memory: their growth is measured from
-// 100,000 to 1,000,000 members, where neither page fits in the cache.
+// 100,000 to 1,000,000 members, where both pages are larger than the
+// last-level cache.
 void StreamedMemberCounts(benchmark::internal::Benchmark* benchmark) {
   MemberCounts(benchmark);
   benchmark->Arg(1'000'000);
