@@ -20,7 +20,7 @@
 #include "bench/points_export_page.h"
 #include "bench/process_memory.h"
 #include "bench/shown_window.h"
-#include "bench/standings_page.h"
+#include "testdata/standings_page.h"
 
 namespace {
 
@@ -53,14 +53,14 @@ bool Flag(int argc, char** argv, std::string_view name) {
   return false;
 }
 
-bool WritePage(const std::string& folder, updater::bench::PageShape shape, int members) {
-  std::ofstream file(folder + '/' + updater::bench::PageName(shape, members), std::ios::binary);
-  file << updater::bench::GeneratedPage(shape, members);
+bool WritePage(const std::string& folder, updater::testdata::PageShape shape, int members) {
+  std::ofstream file(folder + '/' + updater::testdata::PageName(shape, members), std::ios::binary);
+  file << updater::testdata::GeneratedPage(shape, members);
   return static_cast<bool>(file);
 }
 
 int WritePages(const std::string& folder) {
-  using updater::bench::PageShape;
+  using updater::testdata::PageShape;
   for (const int members : {1000, 10000, 100000}) {
     std::ofstream exportFile(folder + '/' + updater::bench::PointsExportName(members),
                              std::ios::binary);
@@ -69,7 +69,7 @@ int WritePages(const std::string& folder) {
         !WritePage(folder, PageShape::kLongLines, members) || !exportFile)
       return 1;
   }
-  return WritePage(folder, PageShape::kDense, updater::bench::kMembersAtTheCap) ? 0 : 1;
+  return WritePage(folder, PageShape::kDense, updater::testdata::kMembersAtTheCap) ? 0 : 1;
 }
 
 int PrintIdleWindowRss() {

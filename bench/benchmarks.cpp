@@ -1,5 +1,6 @@
-// The benchmarks, each over 1,000, 10,000 and 100,000 members, and the
-// download of one large body plain and in one-byte chunks.
+// The benchmarks, each over 1,000, 10,000 and 100,000 members (the page
+// readers over 1,000,000 too), and the download of one large body plain and in
+// one-byte chunks.
 
 #include <benchmark/benchmark.h>
 
@@ -17,17 +18,30 @@
 #include "bench/body_server.h"
 #include "bench/points_export_page.h"
 #include "bench/shown_window.h"
-#include "bench/standings_page.h"
 #include "standings/locale_separator.h"
 #include "standings/read_members.h"
 #include "standings/standings_parser.h"
+#include "testdata/standings_page.h"
 
 namespace updater::bench {
 namespace {
 
+using testdata::GeneratedPage;
+using testdata::kMembersAtTheCap;
+using testdata::PageName;
+using testdata::PageShape;
+
 void MemberCounts(benchmark::internal::Benchmark* benchmark) {
   for (const int members : {1000, 10000, 100000}) benchmark->Arg(members);
   benchmark->Unit(benchmark::kMillisecond);
+}
+
+// The page readers stream the page from memory: their growth is measured from
+// 100,000 to 1,000,000 members, where both pages are larger than the
+// last-level cache.
+void StreamedMemberCounts(benchmark::internal::Benchmark* benchmark) {
+  MemberCounts(benchmark);
+  benchmark->Arg(1'000'000);
 }
 
 const QByteArray& Page(int members, PageShape shape = PageShape::kTable) {
@@ -68,13 +82,13 @@ void ParsePage(benchmark::State& state, PageShape shape) {
 }
 
 void BM_ParseStandings(benchmark::State& state) { ParsePage(state, PageShape::kTable); }
-BENCHMARK(BM_ParseStandings)->Apply(MemberCounts);
+BENCHMARK(BM_ParseStandings)->Apply(StreamedMemberCounts);
 
 // The same members on long lines full of links to other pages of the site.
 void BM_ParseStandingsLongLines(benchmark::State& state) {
   ParsePage(state, PageShape::kLongLines);
 }
-BENCHMARK(BM_ParseStandingsLongLines)->Apply(MemberCounts);
+BENCHMARK(BM_ParseStandingsLongLines)->Apply(StreamedMemberCounts);
 
 // The points export of N players read as the window reads it, detection included.
 void BM_ParsePointsExport(benchmark::State& state) {

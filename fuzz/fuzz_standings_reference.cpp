@@ -1,6 +1,7 @@
-// Reads any page with the product's reader and with the reader before it,
-// with either decimal separator and in both number modes: both must give the
-// same rows and end the same way, at the same line with the same message.
+// Reads any page with the product's reader, on each scan path that the
+// processor runs, and with the reader before it, with either decimal
+// separator and in both number modes: both must give the same rows and end
+// the same way, at the same line with the same message.
 //
 // Input: the first byte picks the separator, the rest is the page.
 
@@ -8,21 +9,25 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "standings/scan_kernels.h"
 #include "standings/standings_parser.h"
-#include "tests/support/reference_standings_reader.h"
+#include "testdata/reference_standings_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const char separator = (data[0] & 1) ? ',' : '.';
   const std::string_view page(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (const bool allowFloats : {false, true}) {
-    const updater::StandingsResult now = updater::ParseStandings(page, separator, allowFloats);
     const updater::StandingsResult before =
         updater::reference::ParseStandingsAsBefore(page, separator, allowFloats);
-    FUZZ_REQUIRE(now.rows == before.rows);
-    FUZZ_REQUIRE(now.end == before.end);
-    FUZZ_REQUIRE(now.stopLine == before.stopLine);
-    FUZZ_REQUIRE(now.error == before.error);
+    for (const updater::scan_kernels::Path path : updater::scan_kernels::BuiltPaths()) {
+      if (!updater::scan_kernels::Use(path)) continue;
+      const updater::StandingsResult now = updater::ParseStandings(page, separator, allowFloats);
+      FUZZ_REQUIRE(now.rows == before.rows);
+      FUZZ_REQUIRE(now.end == before.end);
+      FUZZ_REQUIRE(now.stopLine == before.stopLine);
+      FUZZ_REQUIRE(now.error == before.error);
+    }
   }
   return 0;
 }

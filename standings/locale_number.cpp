@@ -49,8 +49,7 @@ struct NumberParts {
 };
 
 // Splits a blank-free number text by the grammar into `parts`; false for a
-// refused text. (An out-parameter: returning the parts in an optional made
-// the compiler copy them through memory, a visible cost per points text.)
+// refused text. The parts are filled in place, as this runs for every points text.
 bool SplitNumberText(std::string_view text, char separator, NumberParts& parts) {
   parts.negative = TakeSign(text);
   parts.whole = TakeDigits(text);

@@ -7,17 +7,11 @@ namespace updater {
 
 namespace {
 
-using byte_masks::BreakEndOrZeroMask;
-using byte_masks::BreakMask;
 using byte_masks::kBlock;
 
 // The bits for the first `count` bytes of a block.
 std::uint64_t FirstBytes(std::size_t count) {
   return count >= kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-}
-
-std::size_t LowestBit(std::uint64_t bits) {
-  return static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 }  // namespace
@@ -32,30 +26,21 @@ const char* PageScanner::PaddedBlockAt(std::size_t pos) {
 
 std::size_t PageScanner::BreakEnds(std::size_t pos, std::size_t count, std::size_t* ends) {
   std::size_t written = 0;
-  if (wide_) {
-    written = wide_scan::BreakEnds(page_.data(), pos, DirectEnd(), count, ends);
-    if (written > 0 && page_[ends[written - 1]] == '\0') {
+  for (;;) {
+    const Run run = RunAt(pos);
+    written += kernels_.breakEnds(run.bytes, pos, run.limit, count - written, ends + written);
+    // The padded copy has zeros after the page.
+    if (written > 0 && (ends[written - 1] >= page_.size() || page_[ends[written - 1]] == '\0')) {
       CutAt(ends[written - 1]);
       return written;
     }
+    if (written == count) return written;
   }
-  for (; written < count; pos += kBlock) {
-    const char* block = BlockAt(pos);
-    for (std::uint64_t bits = BreakEndOrZeroMask(block); bits != 0 && written < count;
-         bits &= bits - 1) {
-      const std::size_t at = LowestBit(bits);
-      ends[written++] = pos + at;
-      if (block[at] == '\0') {
-        CutAt(pos + at);
-        return written;
-      }
-    }
-  }
-  return written;
 }
 
 std::size_t PageScanner::BreakStart(std::size_t lineStart, std::size_t breakEnd) const {
-  const bool crLf = breakEnd > lineStart && page_[breakEnd] == '\n' && page_[breakEnd - 1] == '\r';
+  const bool crLf = breakEnd > lineStart && page_[breakEnd] == line_breaks::kLf &&
+                    page_[breakEnd - 1] == line_breaks::kCr;
   return crLf ? breakEnd - 1 : breakEnd;
 }
 
@@ -81,7 +66,7 @@ std::optional<PageScanner::Lines> PageScanner::LineAndLineBelow(std::size_t pos,
 std::size_t PageScanner::LineStart(std::size_t floor, std::size_t pos) {
   while (pos > floor) {
     const std::size_t start = pos >= kBlock ? pos - kBlock : 0;
-    const std::uint64_t breaks = BreakMask(BlockAt(start)) & FirstBytes(pos - start);
+    const std::uint64_t breaks = byte_masks::BreakMask(BlockAt(start)) & FirstBytes(pos - start);
     if (breaks != 0) return start + static_cast<std::size_t>(std::bit_width(breaks));
     pos = start;
   }
@@ -92,7 +77,8 @@ std::size_t PageScanner::LineStart(std::size_t floor, std::size_t pos) {
 std::size_t PageScanner::LineNumber(std::size_t lineStart) {
   std::size_t breaks = 0;
   for (std::size_t pos = 0; pos < lineStart; pos += kBlock) {
-    const std::uint64_t ends = BreakEndOrZeroMask(BlockAt(pos)) & FirstBytes(lineStart - pos);
+    const std::uint64_t ends =
+        byte_masks::BreakEndOrZeroMask(BlockAt(pos)) & FirstBytes(lineStart - pos);
     breaks += static_cast<std::size_t>(std::popcount(ends));
   }
   return breaks;

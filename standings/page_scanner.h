@@ -1,9 +1,9 @@
 #pragma once
 // Finds texts and walks lines in the page bytes without looking at more of the
 // page than it must, 64 bytes at a time. The page's text ends at its first
-// zero byte; the zero is found by the same scans, as far as they get.
-// A line break is CR LF, a lone LF or a lone CR (so LF CR is two breaks); a
-// break at the very end of the text starts no line.
+// zero byte; the zero is found by the same scans, as far as they get. Lines
+// break as line_breaks.h says; a break at the very end of the text starts no
+// line.
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "standings/byte_masks.h"
-#include "standings/wide_scan.h"
+#include "standings/scan_kernels.h"
 
 namespace updater {
 
@@ -40,9 +40,7 @@ class PageScanner {
   static constexpr std::size_t kNotFound = std::string_view::npos;
 
   // Position of the first occurrence of `search` at or after `from` in the
-  // text, or kNotFound. (A template, so that the probes' offsets are constants
-  // in the block tests. A plain position, as an optional one cost a stall on
-  // every call.)
+  // text, or kNotFound.
   template <const SearchText& search>
   std::size_t Find(std::size_t from);
 
@@ -76,10 +74,25 @@ class PageScanner {
   // The 64 bytes from `pos`, and byte_masks::kReach bytes after them, to be
   // read by the masks: the page itself, or near its end a copy with zero bytes
   // after the page. Valid until the next call.
-  const char* BlockAt(std::size_t pos) {
-    return pos < DirectEnd() ? page_.data() + pos : PaddedBlockAt(pos);
-  }
+  const char* BlockAt(std::size_t pos) { return RunAt(pos).bytes; }
   const char* PaddedBlockAt(std::size_t pos);
+  // The blocks from `pos` on that a kernel reads in one call: those of the
+  // page itself before DirectEnd(), else the one padded copy. They start
+  // before `limit`.
+  struct Run {
+    const char* bytes;
+    std::size_t limit;
+  };
+  Run RunAt(std::size_t pos) {
+    if (pos < DirectEnd()) return {page_.data() + pos, DirectEnd()};
+    return {PaddedBlockAt(pos), pos + 1};
+  }
+  // The first block from `pos` on, before the text's end, that has pairs of
+  // `probes` or zeros, or the block after the run read where it has none.
+  scan_kernels::PairBlock NextPairBlock(std::size_t pos, const scan_kernels::Probes& probes) {
+    const Run run = RunAt(pos);
+    return kernels_.nextPairBlock(run.bytes, pos, std::min(run.limit, textEnd_), probes);
+  }
   // Ends the text at `zero`, where a scan found a zero byte, unless it ends before.
   void CutAt(std::size_t zero) { textEnd_ = std::min(textEnd_, zero); }
   // The first occurrence of `search` at a position of the block at `pos`, where
@@ -95,41 +108,26 @@ class PageScanner {
   std::size_t BreakStart(std::size_t lineStart, std::size_t breakEnd) const;
 
   std::string_view page_;
-  const bool wide_ = wide_scan::Available();
+  const scan_kernels::Kernels& kernels_ = scan_kernels::Current();
   std::size_t textEnd_;  // the page's size until a zero byte is found
   std::array<char, byte_masks::kBlock + byte_masks::kReach> padded_;
 };
 
-// Blocks are tested whole for both probes at some position, or a zero byte;
-// the text is compared only where both probes match. The wide loop takes the
-// blocks it can read from the page, the narrow one the rest.
+// Only the blocks that have both probes at some position, or a zero byte,
+// are looked at more closely.
 template <const SearchText& search>
 std::size_t PageScanner::Find(std::size_t from) {
   static_assert(search.firstProbe <= byte_masks::kReach &&
                 search.secondProbe <= byte_masks::kReach);
-  constexpr wide_scan::Probes probes{search.firstProbe, search.text[search.firstProbe],
-                                     search.secondProbe, search.text[search.secondProbe]};
-  std::size_t pos = from;
-  while (wide_) {
-    const std::size_t limit = std::min(textEnd_, DirectEnd());
-    const wide_scan::PairBlock block = wide_scan::NextPairBlock(page_.data(), pos, limit, probes);
+  constexpr scan_kernels::Probes probes{search.firstProbe, search.text[search.firstProbe],
+                                        search.secondProbe, search.text[search.secondProbe]};
+  for (std::size_t pos = from; pos < textEnd_;) {
+    const scan_kernels::PairBlock block = NextPairBlock(pos, probes);
     pos = block.pos;
-    if (pos >= limit) break;
+    if (block.pairs == 0 && block.zeros == 0) continue;  // the run ended before `pos`
     if (const std::size_t at = FindInBlock<search>(pos, block.pairs, block.zeros); at != kNotFound)
       return at;
     pos += byte_masks::kBlock;
-  }
-  for (; pos < textEnd_; pos += byte_masks::kBlock) {
-    const char* block = BlockAt(pos);
-    if (!byte_masks::HasPairOrZero(block, probes.firstOffset, probes.first, probes.secondOffset,
-                                   probes.second))
-      continue;
-    const std::uint64_t pairs = byte_masks::PairMask(block, probes.firstOffset, probes.first,
-                                                     probes.secondOffset, probes.second);
-    // A zero byte in the block cuts the text there, which ends the loop.
-    if (const std::size_t at = FindInBlock<search>(pos, pairs, byte_masks::EqualMask(block, '\0'));
-        at != kNotFound)
-      return at;
   }
   return kNotFound;
 }

@@ -1,19 +1,19 @@
-// The reader agrees with the reader before it on the fuzz corpus, the
-// benchmarks' pages, and pages that put the member links, line breaks and
-// zero bytes at every offset of the 64-byte blocks that the scan tests.
+// The reader agrees with the reader before it, on each scan path, on the fuzz
+// seeds, the benchmarks' pages, and pages that put the member links, line
+// breaks and zero bytes at every offset of the 64-byte blocks that the scan
+// tests.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "bench/standings_page.h"
 #include "standings/standings_parser.h"
+#include "testdata/fuzz_seeds.h"
+#include "testdata/reference_standings_reader.h"
+#include "testdata/standings_page.h"
 #include "tests/standings/reference_agreement.h"
-#include "tests/support/reference_standings_reader.h"
+#include "tests/standings/scan_paths.h"
 
 namespace updater {
 
@@ -35,27 +35,24 @@ void ExpectSameAsBefore(std::string_view page) {
 
 namespace {
 
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+class ReaderAgreesWithTheReaderBefore : public test::OnScanPath<> {};
 
-TEST(ReaderAgreesWithTheReaderBefore, OnTheFuzzCorpus) {
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(UPDATER_STANDINGS_CORPUS)) {
-    SCOPED_TRACE(entry.path().string());
-    const std::string input = FileBytes(entry.path());
-    // The fuzz target's first byte picks the separator; the rest is the page.
-    if (!input.empty()) ExpectSameAsBefore(std::string_view(input).substr(1));
-    ++files;
+INSTANTIATE_TEST_SUITE_P(Paths, ReaderAgreesWithTheReaderBefore,
+                         ::testing::ValuesIn(test::BuiltScanPaths()), test::ScanPathName());
+
+TEST_P(ReaderAgreesWithTheReaderBefore, OnTheFuzzSeeds) {
+  const std::vector<testdata::SeedPage> seeds = testdata::StandingsSeedPages();
+  ASSERT_FALSE(seeds.empty());
+  for (const testdata::SeedPage& seed : seeds) {
+    SCOPED_TRACE(seed.file);
+    ExpectSameAsBefore(seed.page);
   }
-  EXPECT_GT(files, 0) << "no corpus files in " << UPDATER_STANDINGS_CORPUS;
 }
 
-TEST(ReaderAgreesWithTheReaderBefore, OnTheBenchmarkPages) {
-  ExpectSameAsBefore(bench::StandingsPage(1000));
-  ExpectSameAsBefore(bench::LongLineStandingsPage(200));
-  ExpectSameAsBefore(bench::DenseStandingsPage(1000));
+TEST_P(ReaderAgreesWithTheReaderBefore, OnTheBenchmarkPages) {
+  ExpectSameAsBefore(testdata::StandingsPage(1000));
+  ExpectSameAsBefore(testdata::LongLineStandingsPage(200));
+  ExpectSameAsBefore(testdata::DenseStandingsPage(1000));
 }
 
 const std::string kMember =
@@ -70,7 +67,7 @@ std::string ShiftedPage(std::size_t offset, char filler, const std::string& line
   return broken;
 }
 
-TEST(ReaderAgreesWithTheReaderBefore, AtEveryOffsetOfABlock) {
+TEST_P(ReaderAgreesWithTheReaderBefore, AtEveryOffsetOfABlock) {
   constexpr std::size_t kOffsets = 3 * 64;
   for (const std::string lineBreak : {"\n", "\r", "\r\n", "\n\r"}) {
     for (std::size_t offset = 0; offset < kOffsets; ++offset) {
@@ -86,7 +83,7 @@ TEST(ReaderAgreesWithTheReaderBefore, AtEveryOffsetOfABlock) {
   }
 }
 
-TEST(ReaderAgreesWithTheReaderBefore, WithAZeroByteAnywhere) {
+TEST_P(ReaderAgreesWithTheReaderBefore, WithAZeroByteAnywhere) {
   for (const std::string lineBreak : {"\n", "\r\n"}) {
     for (std::size_t offset = 0; offset < 64; ++offset) {
       const std::string page = ShiftedPage(offset, 'x', lineBreak);

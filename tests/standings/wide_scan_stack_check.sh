@@ -2,8 +2,8 @@
 # Usage: wide_scan_stack_check.sh OBJDUMP LIBRARY
 # Fails when the code in LIBRARY moves a 32-byte (ymm) register to or from
 # the stack, or has no 32-byte code at all. MinGW-w64's GCC does not align
-# the stack to 32 bytes, so such a spill would fault on Windows; the wide
-# scan must keep its registers.
+# the stack to 32 bytes, so such a spill would fault on Windows; the AVX2
+# scan kernels must keep their registers.
 set -eu
 code=$("$1" -d --no-show-raw-insn "$2")
 if ! printf '%s\n' "$code" | grep -q '%ymm'; then

@@ -1,4 +1,4 @@
-#include "tests/support/reference_standings_reader.h"
+#include "testdata/reference_standings_reader.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace updater::bench {
+namespace updater::testdata {
 
 // The same bytes for the same count on every call.
 std::string StandingsPage(int members);
@@ -32,4 +32,4 @@ std::string GeneratedPage(PageShape shape, int members);
 // members-N.html, long-lines-N.html or dense-N.html.
 std::string PageName(PageShape shape, int members);
 
-}  // namespace updater::bench
+}  // namespace updater::testdata

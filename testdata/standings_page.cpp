@@ -1,11 +1,11 @@
-#include "bench/standings_page.h"
+#include "testdata/standings_page.h"
 
 #include <array>
 #include <cstdio>
 #include <random>
 #include <string_view>
 
-namespace updater::bench {
+namespace updater::testdata {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -180,4 +180,4 @@ std::string PageName(PageShape shape, int members) {
          ".html";
 }
 
-}  // namespace updater::bench
+}  // namespace updater::testdata
