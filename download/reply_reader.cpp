@@ -13,17 +13,10 @@ constexpr std::size_t kStatusPrefixSize = sizeof(kStatusPrefix) - 1;
 // Values this large are beyond any limit; capping them keeps the sums exact.
 constexpr std::uint64_t kNumberCap = std::uint64_t{1} << 60;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 using ascii::EqualNoCase;
 using ascii::HexValue;
 using ascii::IsDigit;
+using ascii::TrimBlanks;
 
 std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -300,8 +293,15 @@ void ReplyReader::OnContentLength(std::string_view value) {
   header_.contentLength = length;
 }
 
+// Any 1xx of HTTP/1.1 but 101 Switching Protocols (100 Continue, 103 Early
+// Hints) goes before the final reply.
+bool ReplyReader::IsInterim() const {
+  return header_.status >= 100 && header_.status <= 199 && header_.status != 101 &&
+         httpMinor_ == 1;
+}
+
 void ReplyReader::OnHeaderEnd() {
-  if (header_.status == 100 && httpMinor_ == 1) {
+  if (IsInterim()) {
     if (++interimReplies_ > limits_.maxInterimReplies) return Fail(ReplyFault::TooLarge);
     headerBytes_ = 0;
     phase_ = Phase::StatusLine;
