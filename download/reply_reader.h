@@ -38,7 +38,7 @@ struct ReplyLimits {
   std::size_t maxLineBytes = 64 * 1024;    // any one line, without its line end
   std::size_t maxHeaderBytes = 64 * 1024;  // one header: status line, fields and line ends
   std::size_t maxHeaderLines = 100;        // field lines of one header
-  int maxInterimReplies = 10;              // "100 Continue" replies before the final one
+  int maxInterimReplies = 10;              // 1xx replies (but 101) before the final one
   std::uint64_t maxBodyBytes = std::uint64_t{256} * 1024 * 1024;
 };
 
@@ -92,6 +92,7 @@ class ReplyReader {
   void OnStatusLine(std::string_view line);
   void OnHeaderLine(std::string_view line);
   void OnContentLength(std::string_view value);
+  bool IsInterim() const;
   void OnHeaderEnd();
   void OnChunkSizeLine(std::string_view line);
   bool HasBody() const;

@@ -224,6 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplyState::Complete,
                    ReplyFault::None,
                    200},
+        ReaderCase{"EarlyHintsThenReply",
+                   "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n"
+                   "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 199 X\r\n\r\n"
+                   "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+                   false,
+                   {"begin", "data:ok", "end"},
+                   ReplyState::Complete,
+                   ReplyFault::None,
+                   200},
         ReaderCase{"ContinueOfVersion10IsTheReply",
                    "HTTP/1.0 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\n\r\nx", true, kNoBody,
                    ReplyState::Complete, ReplyFault::None, 100},
@@ -369,6 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string kStatus = "HTTP/1.1 204 No Content\r\n";  // 25 bytes
 const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+const std::string kEarlyHints = "HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n";
 
 // A header of `total` bytes in lines of at most 1,000 bytes each.
 std::string HeaderOfSize(std::size_t total) {
@@ -397,6 +407,11 @@ TEST(ReplyReaderDefaultLimits, HoldAtTheLimitAndFailJustBeyond) {
       {"101Lines", kStatus + Repeated("X: y\r\n", 101) + "\r\n", ReplyFault::TooLarge},
       {"10Interim", Repeated(kContinue, 10) + kStatus + "\r\n", ReplyFault::None},
       {"11Interim", Repeated(kContinue, 11) + kStatus + "\r\n", ReplyFault::TooLarge},
+      // Every kind of interim reply counts against the one limit.
+      {"10MixedInterim", Repeated(kContinue + kEarlyHints, 5) + kStatus + "\r\n",
+       ReplyFault::None},
+      {"11MixedInterim", Repeated(kEarlyHints + kContinue, 5) + kEarlyHints + kStatus + "\r\n",
+       ReplyFault::TooLarge},
   };
   for (const DefaultLimitCase& c : cases) {
     BodyRecorder recorder;

@@ -161,6 +161,22 @@ TEST_F(DownloadFaultsTest, TinyChunksSetTheStatusLineOncePerBatch) {
   EXPECT_LT(statusSets, 1000);
 }
 
+// A blank or tab pasted before or after the address is not sent; the site
+// gets the address as it was meant.
+TEST_F(DownloadFaultsTest, BlanksAroundTheAddressAreDropped) {
+  ScriptedServer server({{"HTTP/1.0 200 OK\r\n\r\n" + MemberPage("Aldric")}});
+  Find<QLineEdit>(*window_, "Edit1")
+      ->setText(QStringLiteral(" \t") + QString::fromLatin1(server.Url("/dkp/list members.php")) +
+                QStringLiteral(" \t "));
+  QTest::mouseClick(Find<QPushButton>(*window_, "BitBtn1"), Qt::LeftButton);
+  ASSERT_TRUE(RequestDone());
+  ASSERT_EQ(server.Requests().size(), 1);
+  EXPECT_TRUE(server.Requests().first().startsWith("GET /dkp/list%20members.php HTTP/1.0\r\n"))
+      << server.Requests().first().constData();
+  EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
+  EXPECT_EQ(Rows(), (std::vector<MemberRow>{{"Aldric", "10"}}));
+}
+
 struct BrokenReplyCase {
   const char* label;
   Exchange reply;
@@ -207,6 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
             ErrorText(wsa::kNoBuffers), 0},
         BrokenReplyCase{"ElevenContinueReplies",
                         Exchange{QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) +
+                                 "HTTP/1.0 200 OK\r\n\r\n" + kPage},
+                        ErrorText(wsa::kNoBuffers), 0},
+        // Any 1xx but 101 is an interim reply; all of them count against one limit.
+        BrokenReplyCase{"TenInterimRepliesOfMixedKinds",
+                        Exchange{QByteArray("HTTP/1.1 100 Continue\r\n\r\n"
+                                            "HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n")
+                                     .repeated(5) +
+                                 "HTTP/1.0 200 OK\r\n\r\n" + kPage},
+                        QStringLiteral("file downloaded"), kPage.size()},
+        BrokenReplyCase{"ElevenInterimRepliesOfMixedKinds",
+                        Exchange{QByteArray("HTTP/1.1 103 Early Hints\r\n\r\n").repeated(6) +
+                                 QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(5) +
                                  "HTTP/1.0 200 OK\r\n\r\n" + kPage},
                         ErrorText(wsa::kNoBuffers), 0},
         BrokenReplyCase{"DifferingContentLengths",
