@@ -108,8 +108,9 @@ void HttpConnection::Open(const HttpTarget& target, std::string request, ReplyLi
                                     [this](const QHostInfo& info) { OnLookedUp(info); });
 }
 
-std::optional<std::uint64_t> HttpConnection::ContentLength() const {
-  return reader_ ? reader_->Header().contentLength : std::nullopt;
+const ReplyHeader& HttpConnection::Header() const {
+  static const ReplyHeader kNone;
+  return reader_ ? reader_->Header() : kNone;
 }
 
 void HttpConnection::OnLookedUp(const QHostInfo& info) {

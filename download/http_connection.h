@@ -68,8 +68,9 @@ class HttpConnection : private ReplyListener {
   // Ends the connection without telling the listener.
   void Close();
 
-  // The body length the reply being read announced, if it did.
-  std::optional<std::uint64_t> ContentLength() const;
+  // The header of the reply being read, or of the last one read; empty
+  // before any was.
+  const ReplyHeader& Header() const;
 
  private:
   // ReplyListener: gathers the body events of one batch; the reader reports

@@ -262,6 +262,7 @@ void ReplyReader::OnStatusLine(std::string_view line) {
   header_ = ReplyHeader{};
   header_.status =
       (line[kCodeAt] - '0') * 100 + (line[kCodeAt + 1] - '0') * 10 + (line[kCodeAt + 2] - '0');
+  if (line.size() > kCodeAt + 4) header_.reason = std::string(line.substr(kCodeAt + 4));
   headerLines_ = 0;
   lengthSeen_ = false;
   phase_ = Phase::HeaderLines;
