@@ -94,7 +94,7 @@ HttpConnection::~HttpConnection() { Close(); }
 void HttpConnection::Open(const HttpTarget& target, std::string request, ReplyLimits limits) {
   target_ = target;
   request_ = std::move(request);
-  reader_.emplace(static_cast<ReplyListener&>(*this), limits);
+  reader_.emplace(limits);
   sessionConnected_ = false;
   handlerThrew_ = false;
   meter_ = LowSpeedMeter(lowSpeedLimit);
@@ -170,7 +170,7 @@ void HttpConnection::OnReadyRead() {
   }
 }
 
-// Runs one step of the reader, hands the body events it gave on, and acts on
+// Runs one step of the reader, hands what it gave of the body on, and acts on
 // where the reply now stands. Whatever the reader throws ends the connection:
 // it is short of memory or broken, and the reply cannot be trusted further.
 template <typename ReaderStep>
@@ -186,11 +186,8 @@ void HttpConnection::Read(ReaderStep step) {
 }
 
 Delivery HttpConnection::DeliverBatch() {
-  if (!batch_.begins && batch_.data.empty() && !batch_.ends) return Delivery::Done;
-  const BodyBatch batch = batch_;
-  const Delivery delivery = listener_.OnBodyBatch(batch);
-  ClearBatch();
-  return delivery;
+  const BodyBatch& batch = reader_->Body();
+  return batch.Empty() ? Delivery::Done : listener_.OnBodyBatch(batch);
 }
 
 // False when the connection ended or the rest of the reply is to be dropped.
@@ -228,8 +225,6 @@ void HttpConnection::ReplyRead() {
   Close();
   listener_.OnReplyRead(header);
 }
-
-void HttpConnection::ClearBatch() { batch_ = {}; }
 
 void HttpConnection::OnDisconnected() {
   if (!sessionConnected_) {
@@ -295,7 +290,6 @@ void HttpConnection::Close() {
   if (lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
   lookupId_ = -1;
   probe_.Release();
-  ClearBatch();
   if (!socket_) return;
   socket_->disconnect(&context_);
   socket_->abort();

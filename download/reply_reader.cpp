@@ -82,8 +82,7 @@ std::size_t WholeChunkAt(const char* at, const char* end, std::size_t maxDigits,
 
 }  // namespace
 
-ReplyReader::ReplyReader(ReplyListener& listener, ReplyLimits limits)
-    : listener_(listener), limits_(limits) {}
+ReplyReader::ReplyReader(ReplyLimits limits) : limits_(limits) {}
 
 ReplyState ReplyReader::State() const {
   if (phase_ == Phase::Done) return ReplyState::Complete;
@@ -92,6 +91,7 @@ ReplyState ReplyReader::State() const {
 }
 
 ReplyState ReplyReader::Feed(const char* data, std::size_t size) {
+  body_ = {};
   if (size > 0 && phase_ != Phase::Done) receivedAny_ = true;
   while (size > 0 && State() == ReplyState::Reading) {
     const std::size_t used = Step(data, size);
@@ -103,6 +103,7 @@ ReplyState ReplyReader::Feed(const char* data, std::size_t size) {
 }
 
 ReplyState ReplyReader::Close() {
+  body_ = {};
   const bool endBody = bodyOpen_ && bodyBytes_ > 0;
   if (State() == ReplyState::Reading) {
     if (InHeader() && receivedAny_) {
@@ -407,18 +408,18 @@ void ReplyReader::FlushBodyData() {
       gathering_ ? std::string_view(gathered_.get(), gatheredSize_) : pending_;
   pending_ = {};
   gathering_ = false;
-  if (!data.empty()) listener_.OnBodyData(data.data(), data.size());
+  if (!data.empty()) body_.data = data;
 }
 
 void ReplyReader::BeginBody() {
   bodyOpen_ = true;
-  listener_.OnBodyBegin();
+  body_.begins = true;
 }
 
 void ReplyReader::EndBody() {
   FlushBodyData();
   bodyOpen_ = false;
-  listener_.OnBodyEnd();
+  body_.ends = true;
 }
 
 void ReplyReader::Fail(ReplyFault fault) {

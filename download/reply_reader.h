@@ -1,12 +1,12 @@
 #pragma once
 // An incremental reader of one HTTP/1.0 or HTTP/1.1 reply. It is fed the
-// received bytes in pieces of any size and reports the body through a
-// listener as it arrives: the body data of one piece in one OnBodyData call,
-// pointing into the piece where the data is one stretch of it, else (the
-// chunks of a chunked body) gathered into a buffer of the reader's own.
-// Beyond that, only the start of a line cut by a piece's end is kept.
-// Plain code over a buffer and a length, free of any toolkit. Once a
-// listener call has thrown, the reader is not to be used further.
+// received bytes in pieces of any size, and after each piece (and after the
+// connection's end) it tells what that gave of the body: its beginning, its
+// data and its end. The data of one piece is one stretch, pointing into the
+// piece where it lies whole in it, else (the chunks of a chunked body)
+// gathered into a buffer of the reader's own. Beyond that, only the start of
+// a line cut by a piece's end is kept. Plain code over a buffer and a
+// length, free of any toolkit.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,13 +26,14 @@ struct ReplyHeader {
   bool basicAuthOffered = false;  // a www-authenticate field begins with "Basic"
 };
 
-class ReplyListener {
- public:
-  virtual ~ReplyListener() = default;
-  virtual void OnBodyBegin() = 0;
-  // size >= 1; valid during the call only
-  virtual void OnBodyData(const char* data, std::size_t size) = 0;
-  virtual void OnBodyEnd() = 0;
+// What one piece, or the connection's end, gave of the body, in this order.
+struct BodyBatch {
+  bool begins = false;
+  // Valid until the next Feed or Close, and no longer than the piece it was
+  // fed in.
+  std::string_view data;
+  bool ends = false;
+  bool Empty() const { return !begins && data.empty() && !ends; }
 };
 
 struct ReplyLimits {
@@ -55,7 +56,7 @@ enum class ReplyFault {
 
 class ReplyReader {
  public:
-  explicit ReplyReader(ReplyListener& listener, ReplyLimits limits = {});
+  explicit ReplyReader(ReplyLimits limits = {});
 
   ReplyState Feed(const char* data, std::size_t size);
   ReplyState Feed(std::string_view bytes) { return Feed(bytes.data(), bytes.size()); }
@@ -63,6 +64,9 @@ class ReplyReader {
   // The connection has ended. A body that has begun and received at least
   // one byte ends here; a body that received nothing does not.
   ReplyState Close();
+
+  // What the last Feed or Close gave of the body.
+  const BodyBatch& Body() const { return body_; }
 
   ReplyState State() const;
   ReplyFault Fault() const { return fault_; }
@@ -104,8 +108,8 @@ class ReplyReader {
   void EndBody();
   void Fail(ReplyFault fault);
 
-  ReplyListener& listener_;
   ReplyLimits limits_;
+  BodyBatch body_;
   Phase phase_ = Phase::StatusLine;
   ReplyFault fault_ = ReplyFault::None;
   ReplyHeader header_;

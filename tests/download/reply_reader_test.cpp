@@ -12,17 +12,18 @@ namespace {
 
 using namespace std::string_literals;
 
-// Records the body events; data pieces are joined, since how the bytes are
-// cut into pieces is not part of the result.
-struct BodyRecorder : ReplyListener {
+// Records what each piece gave of the body; data pieces are joined, since how
+// the bytes are cut into pieces is not part of the result.
+struct BodyRecorder {
   std::vector<std::string> events;
-  void OnBodyBegin() override { events.push_back("begin"); }
-  void OnBodyData(const char* data, std::size_t size) override {
-    EXPECT_GE(size, 1u);
-    if (events.empty() || events.back().rfind("data:", 0) != 0) events.push_back("data:");
-    events.back().append(data, size);
+  void Add(const BodyBatch& batch) {
+    if (batch.begins) events.push_back("begin");
+    if (!batch.data.empty()) {
+      if (events.empty() || events.back().rfind("data:", 0) != 0) events.push_back("data:");
+      events.back() += batch.data;
+    }
+    if (batch.ends) events.push_back("end");
   }
-  void OnBodyEnd() override { events.push_back("end"); }
 };
 
 struct ReaderCase {
@@ -49,14 +50,19 @@ void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.label; }
 
 Outcome ReadInPieces(const ReaderCase& c, const std::vector<std::size_t>& cuts) {
   BodyRecorder recorder;
-  ReplyReader reader(recorder, c.limits);
+  ReplyReader reader(c.limits);
   std::size_t from = 0;
   for (std::size_t to : cuts) {
     reader.Feed(c.stream.data() + from, to - from);
+    recorder.Add(reader.Body());
     from = to;
   }
   reader.Feed(c.stream.data() + from, c.stream.size() - from);
-  if (c.closeAfter) reader.Close();
+  recorder.Add(reader.Body());
+  if (c.closeAfter) {
+    reader.Close();
+    recorder.Add(reader.Body());
+  }
   return {recorder.events, reader.State(), reader.Fault(), reader.HeaderRead(), reader.Header()};
 }
 
@@ -414,8 +420,7 @@ TEST(ReplyReaderDefaultLimits, HoldAtTheLimitAndFailJustBeyond) {
        ReplyFault::TooLarge},
   };
   for (const DefaultLimitCase& c : cases) {
-    BodyRecorder recorder;
-    ReplyReader reader(recorder);
+    ReplyReader reader;
     reader.Feed(c.stream);
     EXPECT_EQ(reader.State(),
               c.fault == ReplyFault::None ? ReplyState::Complete : ReplyState::Failed)
