@@ -309,17 +309,7 @@ void TFormUpdate::ApplySettings(const WindowSettings& settings) {
 }
 
 WindowSettings TFormUpdate::CurrentSettings() const {
-  const BidSettings bids = CurrentBidSettings();
-  return {Bytes(Edit1, read_.url),
-          bids.minBid,
-          bids.maxBid,
-          bids.take,
-          bids.timer,
-          bids.timerBid,
-          CheckBox1->isChecked(),
-          CheckBox2->isChecked(),
-          CheckBox3->isChecked(),
-          CheckBox4->isChecked()};
+  return {CurrentBidSettings(), Bytes(Edit1, read_.url), CheckBox1->isChecked()};
 }
 
 BidSettings TFormUpdate::CurrentBidSettings() const {

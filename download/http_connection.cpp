@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <new>
 
-#include "download/ascii_text.h"
+#include "text/ascii_text.h"
 #include "download/socket_errors.h"
 
 namespace updater {
@@ -62,22 +62,6 @@ QHostAddress PreferIPv4(const QList<QHostAddress>& addresses) {
 
 bool IsConnectFailure(std::uint16_t code) {
   return code == wsa::kConnectionRefused || code == wsa::kTimedOut;
-}
-
-QString DescribeFault(ReplyFault fault) {
-  switch (fault) {
-    case ReplyFault::NotHttp:
-      return QStringLiteral("The server's reply is not HTTP");
-    case ReplyFault::ClosedInHeader:
-      return QStringLiteral("The connection closed in the middle of the reply header");
-    case ReplyFault::TooLarge:
-      return QStringLiteral("The reply is too large");
-    case ReplyFault::ConflictingLength:
-      return QStringLiteral("The reply gives two different lengths");
-    case ReplyFault::None:
-      break;
-  }
-  return {};
 }
 
 const QString kOutOfMemory = QStringLiteral("Not enough memory for the reply");
@@ -215,8 +199,10 @@ void HttpConnection::AfterRead() {
     case ReplyState::Complete:
       if (!reader_->HeaderRead()) return End(0, {});
       return ReplyRead();
-    case ReplyState::Failed:
-      return FailTransfer(WsaErrorFor(reader_->Fault()), DescribeFault(reader_->Fault()));
+    case ReplyState::Failed: {
+      const ReplyFaultEnd end = EndOf(reader_->Fault());
+      return FailTransfer(end.code, QString::fromLatin1(end.reason));
+    }
   }
 }
 

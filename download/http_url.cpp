@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "download/ascii_text.h"
+#include "text/ascii_text.h"
 
 namespace updater {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "download/ascii_text.h"
+#include "text/ascii_text.h"
 
 namespace updater {
 namespace {

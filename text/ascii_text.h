@@ -1,5 +1,6 @@
 #pragma once
-// Byte tests of the protocol's ASCII text, whatever the locale.
+// Byte rules of ASCII text, whatever the locale: case folding, digits and
+// blanks. Bytes beyond ASCII are never letters, digits or blanks here.
 
 #include <algorithm>
 #include <array>
