@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <new>
 
-#include "text/ascii_text.h"
 #include "download/socket_errors.h"
+#include "text/ascii_text.h"
 
 namespace updater {
 namespace {

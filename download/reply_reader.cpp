@@ -298,8 +298,7 @@ void ReplyReader::OnContentLength(std::string_view value) {
 // Any 1xx of HTTP/1.1 but 101 Switching Protocols (100 Continue, 103 Early
 // Hints) goes before the final reply.
 bool ReplyReader::IsInterim() const {
-  return header_.status >= 100 && header_.status <= 199 && header_.status != 101 &&
-         httpMinor_ == 1;
+  return header_.status >= 100 && header_.status <= 199 && header_.status != 101 && httpMinor_ == 1;
 }
 
 void ReplyReader::OnHeaderEnd() {

@@ -19,7 +19,7 @@ namespace updater {
 
 struct ReplyHeader {
   int status = 0;
-  std::string reason;  // the status line's text after the code, as sent
+  std::string reason;                          // the status line's text after the code, as sent
   std::optional<std::uint64_t> contentLength;  // absent also when not a decimal number
   bool chunked = false;
   std::optional<std::string> location;

@@ -25,7 +25,8 @@ constexpr Reason kReasons[] = {
     {Said::ErrorNumber, wsa::kInvalidArgument,
      "the address has no host, its host holds a control character or a blank, or its port is "
      "not 1 to 65535"},
-    {Said::ErrorNumber, wsa::kWouldBlock, "the system could not go on with the connection just now"},
+    {Said::ErrorNumber, wsa::kWouldBlock,
+     "the system could not go on with the connection just now"},
     {Said::ErrorNumber, wsa::kInProgress, "a socket operation was still under way"},
     {Said::ErrorNumber, wsa::kMessageSize, "a message was too large for the socket"},
     {Said::ErrorNumber, wsa::kProtocolType, "the server's reply is not HTTP or breaks its rules"},
@@ -71,7 +72,8 @@ constexpr qsizetype kShownReasonBytes = 80;
 
 QString Shown(const QByteArray& reasonPhrase) {
   QString shown;
-  for (const char c : reasonPhrase.first(std::min<qsizetype>(reasonPhrase.size(), kShownReasonBytes)))
+  for (const char c :
+       reasonPhrase.first(std::min<qsizetype>(reasonPhrase.size(), kShownReasonBytes)))
     shown += c >= 0x20 && c <= 0x7e ? QLatin1Char(c) : QLatin1Char('?');
   return shown;
 }
@@ -97,7 +99,8 @@ QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
   const char* reason = Find(Said::ErrorNumber, code);
   if (!reason) return text;
   QString said = QLatin1String(reason);
-  if (code == wsa::kAccessDenied && !failureText.isEmpty()) said += QStringLiteral(": ") + failureText;
+  if (code == wsa::kAccessDenied && !failureText.isEmpty())
+    said += QStringLiteral(": ") + failureText;
   return WithReason(text, said);
 }
 
@@ -110,8 +113,8 @@ QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QStrin
 QString NoMembersText(int status, const QByteArray& reasonPhrase) {
   const QString downloaded = QStringLiteral("file downloaded");
   if (status == 200) return WithReason(downloaded, QLatin1String(kNoMemberLinks));
-  return WithReason(downloaded,
-                    QLatin1String(kNoMembers) + QStringLiteral("; ") + SiteAnswer(status, reasonPhrase));
+  return WithReason(downloaded, QLatin1String(kNoMembers) + QStringLiteral("; ") +
+                                    SiteAnswer(status, reasonPhrase));
 }
 
 }  // namespace updater

@@ -20,10 +20,10 @@
 
 namespace {
 
+using updater::BodyBatch;
 using updater::ReplyFault;
 using updater::ReplyHeader;
 using updater::ReplyLimits;
-using updater::BodyBatch;
 using updater::ReplyReader;
 using updater::ReplyState;
 

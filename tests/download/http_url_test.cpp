@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"EscapesKept", "http://host/%41%20", false, "host", 80, "/%41%20", nullptr,
                   nullptr},
         // Blanks and tabs pasted around the address are dropped; those inside stay encoded.
-        SplitCase{"BlanksAroundDropped", " \t http://host/a b?c \t ", false, "host", 80,
-                  "/a%20b?c", nullptr, nullptr},
+        SplitCase{"BlanksAroundDropped", " \t http://host/a b?c \t ", false, "host", 80, "/a%20b?c",
+                  nullptr, nullptr},
         SplitCase{"BlankAfterHostDropped", "http://host:81 ", false, "host", 81, "/", nullptr,
                   nullptr},
         SplitCase{"LineEndAroundKept", "http://host/p\r\n", false, "host", 80, "/p%0D%0A", nullptr,

@@ -414,8 +414,7 @@ TEST(ReplyReaderDefaultLimits, HoldAtTheLimitAndFailJustBeyond) {
       {"10Interim", Repeated(kContinue, 10) + kStatus + "\r\n", ReplyFault::None},
       {"11Interim", Repeated(kContinue, 11) + kStatus + "\r\n", ReplyFault::TooLarge},
       // Every kind of interim reply counts against the one limit.
-      {"10MixedInterim", Repeated(kContinue + kEarlyHints, 5) + kStatus + "\r\n",
-       ReplyFault::None},
+      {"10MixedInterim", Repeated(kContinue + kEarlyHints, 5) + kStatus + "\r\n", ReplyFault::None},
       {"11MixedInterim", Repeated(kEarlyHints + kContinue, 5) + kEarlyHints + kStatus + "\r\n",
        ReplyFault::TooLarge},
   };

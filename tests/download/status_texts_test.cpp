@@ -24,14 +24,17 @@ TEST(ErrorCodeText, EachNumberOfTheTableFollowedByItsReason) {
     const char* shown;
   };
   const Case cases[] = {
-      {10061, {}, "Error code: 10061 (the connection was refused: nothing listens at that host and port)"},
+      {10061,
+       {},
+       "Error code: 10061 (the connection was refused: nothing listens at that host and port)"},
       {11001, {}, "Error code: 11001 (the host name does not exist)"},
       {10062, {}, "Error code: 10062 (more than 20 relocations in one request)"},
       // A TLS failure names what failed; other numbers keep the table's reason alone.
       {10013, "The certificate has expired",
        "Error code: 10013 (the TLS handshake failed or the server's certificate is not trusted: "
        "The certificate has expired)"},
-      {10013, {},
+      {10013,
+       {},
        "Error code: 10013 (the TLS handshake failed or the server's certificate is not trusted)"},
       {10051, "Network unreachable", "Error code: 10051 (the network is unreachable)"},
       // A number without a reason of its own stands alone.
@@ -44,8 +47,8 @@ TEST(ErrorCodeText, EachNumberOfTheTableFollowedByItsReason) {
 // Every number a request can end with has a reason.
 TEST(ErrorCodeText, NoNumberOfTheClientStandsAlone) {
   for (const std::uint16_t code :
-       {10013, 10022, 10035, 10036, 10040, 10041, 10045, 10048, 10049, 10051, 10053, 10054, 10055,
-        10060, 10061, 10062, 10065, 10107, 11001, 11002}) {
+       {10013, 10022, 10035, 10036, 10040, 10041, 10045, 10048, 10049, 10051,
+        10053, 10054, 10055, 10060, 10061, 10062, 10065, 10107, 11001, 11002}) {
     const QString shown = ErrorCodeText(code, {});
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Error code: %1 (").arg(code))) << code;
     EXPECT_TRUE(shown.endsWith(QLatin1Char(')'))) << code;
@@ -60,7 +63,8 @@ TEST(NoMembersText, SaysWhatTheSiteAnswered) {
   };
   const Case cases[] = {
       {200, "OK", "file downloaded (no member links on this page)"},
-      {404, "Not Found", "file downloaded (no members on this page; the site answered 404 Not Found)"},
+      {404, "Not Found",
+       "file downloaded (no members on this page; the site answered 404 Not Found)"},
       {401, "Unauthorized",
        "file downloaded (no members on this page; the site answered 401 Unauthorized: put the user "
        "name and password into the address)"},

@@ -232,11 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                        QStringLiteral("Requesting URL to webserver (the site answered 401 "
                                       "Unauthorized: put the user name and password into the "
                                       "address)")},
-        SiteAnswerCase{"ErrorPageAfterARelocation",
-                       {{"HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 5\r\n\r\nmoved"},
-                        {"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!"}},
-                       QStringLiteral("file downloaded (no members on this page; the site "
-                                      "answered 404 Not Found)")},
+        SiteAnswerCase{
+            "ErrorPageAfterARelocation",
+            {{"HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 5\r\n\r\nmoved"},
+             {"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!"}},
+            QStringLiteral("file downloaded (no members on this page; the site "
+                           "answered 404 Not Found)")},
         SiteAnswerCase{"PageWithoutMemberLinks",
                        {{"HTTP/1.0 200 OK\r\n\r\n<html>Please log in</html>"}},
                        QStringLiteral("file downloaded (no member links on this page)")},
