@@ -26,6 +26,7 @@
 #include "app/status_bar.h"
 #include "app/window_frame.h"
 #include "download/http_url.h"
+#include "download/status_texts.h"
 #include "standings/locale_separator.h"
 #include "standings/read_members.h"
 
@@ -37,8 +38,6 @@ namespace {
 
 constexpr int kClientWidth = 715;
 constexpr int kClientHeight = 457;
-// The error number of a TLS failure, whose reason is worth showing with it.
-constexpr std::uint16_t kTlsFailure = 10013;
 
 // The classic 8-point dialog font, or the nearest face with its metrics.
 QFont FormFont() {
@@ -309,17 +308,7 @@ void TFormUpdate::ApplySettings(const WindowSettings& settings) {
 }
 
 WindowSettings TFormUpdate::CurrentSettings() const {
-  const BidSettings bids = CurrentBidSettings();
-  return {Bytes(Edit1, read_.url),
-          bids.minBid,
-          bids.maxBid,
-          bids.take,
-          bids.timer,
-          bids.timerBid,
-          CheckBox1->isChecked(),
-          CheckBox2->isChecked(),
-          CheckBox3->isChecked(),
-          CheckBox4->isChecked()};
+  return {CurrentBidSettings(), Bytes(Edit1, read_.url), CheckBox1->isChecked()};
 }
 
 BidSettings TFormUpdate::CurrentBidSettings() const {
@@ -368,11 +357,8 @@ void TFormUpdate::HttpCli1SocketError() { SetStatus(QStringLiteral("Unable to co
 void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
   // Room reserved for more than came, or left from an earlier larger page, goes back.
   PageBuffer.squeeze();
-  if (errCode == 0) return;
-  QString text = QStringLiteral("Error code: ") + QString::number(errCode);
-  if (errCode == kTlsFailure && !HttpCli1->LastErrorText().isEmpty())
-    text += QStringLiteral(" (") + HttpCli1->LastErrorText() + QLatin1Char(')');
-  SetStatus(text);
+  const QString text = RequestDoneText(*HttpCli1, errCode, StatusBar1->SimpleText());
+  if (!text.isEmpty()) SetStatus(text);
 }
 
 // Room for the announced body at once, so the page is not copied as it grows;
@@ -397,8 +383,11 @@ void TFormUpdate::HttpCli1DocEnd() {
   ShowMembers(std::move(read.rows), read.stop);
 }
 
-// Rows into the list; a read that did not complete says so in the status line.
+// Rows into the list; a read that did not complete says so in the status line,
+// and so does a page without members.
 void TFormUpdate::ShowMembers(std::vector<MemberRow> rows, const std::string& endText) {
+  if (rows.empty() && endText.empty())
+    SetStatus(NoMembersText(HttpCli1->StatusCode(), HttpCli1->ReasonPhrase()));
   members_->Append(std::move(rows));
   if (!endText.empty()) SetStatus(Decoded(endText));
 }

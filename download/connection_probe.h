@@ -2,7 +2,8 @@
 // Qt reports a connection that the peer reset as an ordinary remote close.
 // The probe keeps its own reference to the connected socket so that, once Qt
 // has closed its descriptor, it can still ask the system how the connection
-// ended.
+// ended. Each system has its own file: connection_probe_linux.cpp, and
+// connection_probe_other.cpp wherever the system cannot tell.
 
 namespace updater {
 
@@ -11,7 +12,7 @@ class ConnectionProbe {
   ConnectionProbe() = default;
   ConnectionProbe(const ConnectionProbe&) = delete;
   ConnectionProbe& operator=(const ConnectionProbe&) = delete;
-  ~ConnectionProbe();
+  ~ConnectionProbe() { Release(); }
 
   void Attach(long long socketDescriptor);
   // True when the connection ended by a reset rather than the peer's close.

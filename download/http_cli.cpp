@@ -39,6 +39,7 @@ class THttpCli::Private : public ConnectionListener {
     relocations_ = 0;
     authorize_ = false;
     delivered_ = 0;
+    lastReply_ = {};
     requestLimits_ = limits;
     auto address = SplitHttpAddress(url);
     if (const auto* fault = std::get_if<AddressFault>(&address)) {
@@ -56,12 +57,16 @@ class THttpCli::Private : public ConnectionListener {
   }
 
   std::size_t BodyRoomToReserve() const {
-    const std::uint64_t announced = connection.ContentLength().value_or(0);
+    const std::uint64_t announced = connection.Header().contentLength.value_or(0);
     return static_cast<std::size_t>(std::min(announced, requestLimits_.maxBodyBytes - delivered_));
   }
 
+  const ReplyHeader& LastReply() const { return lastReply_; }
+  bool PageEnded() const { return pageEnded_; }
+
  private:
   void Send() {
+    pageEnded_ = false;
     ReplyLimits replyLimits;
     replyLimits.maxBodyBytes = requestLimits_.maxBodyBytes - delivered_;
     connection.lowSpeedLimit = requestLimits_.lowSpeed;
@@ -74,6 +79,8 @@ class THttpCli::Private : public ConnectionListener {
   void OnSocketError() override { Fire(q_.OnSocketError); }
 
   Delivery OnBodyBatch(const BodyBatch& batch) override {
+    if (batch.begins) lastReply_ = connection.Header();
+    if (batch.ends) pageEnded_ = true;
     try {
       if (batch.begins) Fire(q_.OnDocBegin);
       if (!batch.data.empty()) {
@@ -90,6 +97,7 @@ class THttpCli::Private : public ConnectionListener {
   }
 
   void OnReplyRead(const ReplyHeader& header) override {
+    lastReply_ = header;
     if (header.location) return Relocate(*header.location);
     if (ShouldRetryWithCredentials(header)) {
       authorize_ = true;
@@ -146,6 +154,8 @@ class THttpCli::Private : public ConnectionListener {
   int relocations_ = 0;
   RequestLimits requestLimits_;  // as they were when this request started
   std::uint64_t delivered_ = 0;  // body bytes of this request so far
+  ReplyHeader lastReply_;        // of the last reply whose header was read
+  bool pageEnded_ = false;       // the body of the last connection's reply ended
 };
 
 THttpCli::THttpCli(QObject* parent) : QObject(parent), d_(std::make_unique<Private>(*this)) {}
@@ -170,5 +180,13 @@ void THttpCli::AddTrustedCertificates(const QList<QSslCertificate>& certificates
 }
 
 QString THttpCli::LastErrorText() const { return d_->lastErrorText; }
+
+int THttpCli::StatusCode() const { return d_->LastReply().status; }
+
+QByteArray THttpCli::ReasonPhrase() const {
+  return QByteArray::fromStdString(d_->LastReply().reason);
+}
+
+bool THttpCli::PageEnded() const { return d_->PageEnded(); }
 
 }  // namespace updater

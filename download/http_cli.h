@@ -87,6 +87,15 @@ class THttpCli : public QObject {
   // certificate that is not trusted); empty when the last request succeeded.
   QString LastErrorText() const;
 
+  // The status code and reason phrase of the last reply of the request whose
+  // header was read: from OnDocBegin on for the reply with that body; 0 and
+  // empty before any header. Interim replies do not count.
+  int StatusCode() const;
+  QByteArray ReasonPhrase() const;
+  // True when OnDocEnd came for the body of the request's last reply: false
+  // when that reply had no body, or its body ended without a byte.
+  bool PageEnded() const;
+
  private:
   class Private;
   std::unique_ptr<Private> d_;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <new>
 
-#include "download/ascii_text.h"
 #include "download/socket_errors.h"
+#include "text/ascii_text.h"
 
 namespace updater {
 namespace {
@@ -64,22 +64,6 @@ bool IsConnectFailure(std::uint16_t code) {
   return code == wsa::kConnectionRefused || code == wsa::kTimedOut;
 }
 
-QString DescribeFault(ReplyFault fault) {
-  switch (fault) {
-    case ReplyFault::NotHttp:
-      return QStringLiteral("The server's reply is not HTTP");
-    case ReplyFault::ClosedInHeader:
-      return QStringLiteral("The connection closed in the middle of the reply header");
-    case ReplyFault::TooLarge:
-      return QStringLiteral("The reply is too large");
-    case ReplyFault::ConflictingLength:
-      return QStringLiteral("The reply gives two different lengths");
-    case ReplyFault::None:
-      break;
-  }
-  return {};
-}
-
 const QString kOutOfMemory = QStringLiteral("Not enough memory for the reply");
 
 }  // namespace
@@ -94,7 +78,7 @@ HttpConnection::~HttpConnection() { Close(); }
 void HttpConnection::Open(const HttpTarget& target, std::string request, ReplyLimits limits) {
   target_ = target;
   request_ = std::move(request);
-  reader_.emplace(static_cast<ReplyListener&>(*this), limits);
+  reader_.emplace(limits);
   sessionConnected_ = false;
   handlerThrew_ = false;
   meter_ = LowSpeedMeter(lowSpeedLimit);
@@ -108,8 +92,9 @@ void HttpConnection::Open(const HttpTarget& target, std::string request, ReplyLi
                                     [this](const QHostInfo& info) { OnLookedUp(info); });
 }
 
-std::optional<std::uint64_t> HttpConnection::ContentLength() const {
-  return reader_ ? reader_->Header().contentLength : std::nullopt;
+const ReplyHeader& HttpConnection::Header() const {
+  static const ReplyHeader kNone;
+  return reader_ ? reader_->Header() : kNone;
 }
 
 void HttpConnection::OnLookedUp(const QHostInfo& info) {
@@ -169,7 +154,7 @@ void HttpConnection::OnReadyRead() {
   }
 }
 
-// Runs one step of the reader, hands the body events it gave on, and acts on
+// Runs one step of the reader, hands what it gave of the body on, and acts on
 // where the reply now stands. Whatever the reader throws ends the connection:
 // it is short of memory or broken, and the reply cannot be trusted further.
 template <typename ReaderStep>
@@ -185,11 +170,8 @@ void HttpConnection::Read(ReaderStep step) {
 }
 
 Delivery HttpConnection::DeliverBatch() {
-  if (!batch_.begins && batch_.data.empty() && !batch_.ends) return Delivery::Done;
-  const BodyBatch batch = batch_;
-  const Delivery delivery = listener_.OnBodyBatch(batch);
-  ClearBatch();
-  return delivery;
+  const BodyBatch& batch = reader_->Body();
+  return batch.Empty() ? Delivery::Done : listener_.OnBodyBatch(batch);
 }
 
 // False when the connection ended or the rest of the reply is to be dropped.
@@ -217,8 +199,10 @@ void HttpConnection::AfterRead() {
     case ReplyState::Complete:
       if (!reader_->HeaderRead()) return End(0, {});
       return ReplyRead();
-    case ReplyState::Failed:
-      return FailTransfer(WsaErrorFor(reader_->Fault()), DescribeFault(reader_->Fault()));
+    case ReplyState::Failed: {
+      const ReplyFaultEnd end = EndOf(reader_->Fault());
+      return FailTransfer(end.code, QString::fromLatin1(end.reason));
+    }
   }
 }
 
@@ -227,8 +211,6 @@ void HttpConnection::ReplyRead() {
   Close();
   listener_.OnReplyRead(header);
 }
-
-void HttpConnection::ClearBatch() { batch_ = {}; }
 
 void HttpConnection::OnDisconnected() {
   if (!sessionConnected_) {
@@ -294,7 +276,6 @@ void HttpConnection::Close() {
   if (lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
   lookupId_ = -1;
   probe_.Release();
-  ClearBatch();
   if (!socket_) return;
   socket_->disconnect(&context_);
   socket_->abort();

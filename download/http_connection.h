@@ -30,13 +30,6 @@ class QTcpSocket;
 
 namespace updater {
 
-// The body events that one batch of received bytes gave, in this order.
-struct BodyBatch {
-  bool begins = false;
-  std::string_view data;  // valid while the batch is being delivered
-  bool ends = false;
-};
-
 enum class Delivery { Done, HandlerThrew, OutOfMemory };
 
 class ConnectionListener {
@@ -44,6 +37,7 @@ class ConnectionListener {
   virtual ~ConnectionListener() = default;
   virtual void OnSessionConnected() = 0;
   virtual void OnSocketError() = 0;
+  // What one batch of received bytes gave of the body, as the reader tells it.
   virtual Delivery OnBodyBatch(const BodyBatch& batch) = 0;
   // The reply was read whole and delivered; the connection is closed.
   virtual void OnReplyRead(const ReplyHeader& header) = 0;
@@ -52,12 +46,12 @@ class ConnectionListener {
   virtual void OnConnectionEnded(std::uint16_t code, const QString& reason) = 0;
 };
 
-class HttpConnection : private ReplyListener {
+class HttpConnection {
  public:
   HttpConnection(QObject& context, ConnectionListener& listener);
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
-  ~HttpConnection() override;
+  ~HttpConnection();
 
   // Authorities trusted for https in addition to the system's.
   QList<QSslCertificate> trustedCertificates;
@@ -68,16 +62,11 @@ class HttpConnection : private ReplyListener {
   // Ends the connection without telling the listener.
   void Close();
 
-  // The body length the reply being read announced, if it did.
-  std::optional<std::uint64_t> ContentLength() const;
+  // The header of the reply being read, or of the last one read; empty
+  // before any was.
+  const ReplyHeader& Header() const;
 
  private:
-  // ReplyListener: gathers the body events of one batch; the reader reports
-  // a batch's data in one call.
-  void OnBodyBegin() override { batch_.begins = true; }
-  void OnBodyData(const char* data, std::size_t size) override { batch_.data = {data, size}; }
-  void OnBodyEnd() override { batch_.ends = true; }
-
   void OnLookedUp(const QHostInfo& info);
   void ConnectTo(const QHostAddress& address);
   QSslSocket* NewTlsSocket();
@@ -94,7 +83,6 @@ class HttpConnection : private ReplyListener {
   void AfterRead();
   void FailTransfer(std::uint16_t code, const QString& reason);
   void End(std::uint16_t code, const QString& reason);
-  void ClearBatch();
 
   QObject& context_;
   ConnectionListener& listener_;
@@ -109,8 +97,6 @@ class HttpConnection : private ReplyListener {
   std::optional<ReplyReader> reader_;
   bool sessionConnected_ = false;
   bool handlerThrew_ = false;
-
-  BodyBatch batch_;
 };
 
 }  // namespace updater

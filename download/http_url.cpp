@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "download/ascii_text.h"
+#include "text/ascii_text.h"
 
 namespace updater {
 namespace {
@@ -137,7 +137,7 @@ std::optional<std::string_view> FragmentOf(std::string_view address) {
 }
 
 std::variant<HttpAddress, AddressFault> SplitHttpAddress(std::string_view address) {
-  std::string_view rest = WithoutFragment(address);
+  std::string_view rest = WithoutFragment(ascii::TrimBlanks(address));
   HttpAddress result;
   result.target.tls = EqualNoCase(TakeScheme(rest), "https");
   result.target.port = result.target.tls ? kHttpsPort : kHttpPort;

@@ -47,7 +47,9 @@ enum class AddressFault {
 std::optional<std::string_view> FragmentOf(std::string_view address);
 
 // Splits "[scheme://][user[:password]@]host[:port][path][#fragment]". The host
-// ends at the first "/", "?" or "#", or is an IPv6 literal in brackets.
+// ends at the first "/", "?" or "#", or is an IPv6 literal in brackets. Blanks
+// and tabs before and after the address are dropped, as browsers drop them
+// from a pasted address; one inside it is percent-encoded in the path.
 std::variant<HttpAddress, AddressFault> SplitHttpAddress(std::string_view address);
 
 // Where a reply's Location value leads from `current`: a full "http://" or

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "download/ascii_text.h"
+#include "text/ascii_text.h"
 
 namespace updater {
 namespace {
@@ -13,17 +13,10 @@ constexpr std::size_t kStatusPrefixSize = sizeof(kStatusPrefix) - 1;
 // Values this large are beyond any limit; capping them keeps the sums exact.
 constexpr std::uint64_t kNumberCap = std::uint64_t{1} << 60;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 using ascii::EqualNoCase;
 using ascii::HexValue;
 using ascii::IsDigit;
+using ascii::TrimBlanks;
 
 std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -89,8 +82,7 @@ std::size_t WholeChunkAt(const char* at, const char* end, std::size_t maxDigits,
 
 }  // namespace
 
-ReplyReader::ReplyReader(ReplyListener& listener, ReplyLimits limits)
-    : listener_(listener), limits_(limits) {}
+ReplyReader::ReplyReader(ReplyLimits limits) : limits_(limits) {}
 
 ReplyState ReplyReader::State() const {
   if (phase_ == Phase::Done) return ReplyState::Complete;
@@ -99,6 +91,7 @@ ReplyState ReplyReader::State() const {
 }
 
 ReplyState ReplyReader::Feed(const char* data, std::size_t size) {
+  body_ = {};
   if (size > 0 && phase_ != Phase::Done) receivedAny_ = true;
   while (size > 0 && State() == ReplyState::Reading) {
     const std::size_t used = Step(data, size);
@@ -110,6 +103,7 @@ ReplyState ReplyReader::Feed(const char* data, std::size_t size) {
 }
 
 ReplyState ReplyReader::Close() {
+  body_ = {};
   const bool endBody = bodyOpen_ && bodyBytes_ > 0;
   if (State() == ReplyState::Reading) {
     if (InHeader() && receivedAny_) {
@@ -269,6 +263,7 @@ void ReplyReader::OnStatusLine(std::string_view line) {
   header_ = ReplyHeader{};
   header_.status =
       (line[kCodeAt] - '0') * 100 + (line[kCodeAt + 1] - '0') * 10 + (line[kCodeAt + 2] - '0');
+  if (line.size() > kCodeAt + 4) header_.reason = std::string(line.substr(kCodeAt + 4));
   headerLines_ = 0;
   lengthSeen_ = false;
   phase_ = Phase::HeaderLines;
@@ -300,8 +295,14 @@ void ReplyReader::OnContentLength(std::string_view value) {
   header_.contentLength = length;
 }
 
+// Any 1xx of HTTP/1.1 but 101 Switching Protocols (100 Continue, 103 Early
+// Hints) goes before the final reply.
+bool ReplyReader::IsInterim() const {
+  return header_.status >= 100 && header_.status <= 199 && header_.status != 101 && httpMinor_ == 1;
+}
+
 void ReplyReader::OnHeaderEnd() {
-  if (header_.status == 100 && httpMinor_ == 1) {
+  if (IsInterim()) {
     if (++interimReplies_ > limits_.maxInterimReplies) return Fail(ReplyFault::TooLarge);
     headerBytes_ = 0;
     phase_ = Phase::StatusLine;
@@ -406,18 +407,18 @@ void ReplyReader::FlushBodyData() {
       gathering_ ? std::string_view(gathered_.get(), gatheredSize_) : pending_;
   pending_ = {};
   gathering_ = false;
-  if (!data.empty()) listener_.OnBodyData(data.data(), data.size());
+  if (!data.empty()) body_.data = data;
 }
 
 void ReplyReader::BeginBody() {
   bodyOpen_ = true;
-  listener_.OnBodyBegin();
+  body_.begins = true;
 }
 
 void ReplyReader::EndBody() {
   FlushBodyData();
   bodyOpen_ = false;
-  listener_.OnBodyEnd();
+  body_.ends = true;
 }
 
 void ReplyReader::Fail(ReplyFault fault) {

@@ -1,12 +1,12 @@
 #pragma once
 // An incremental reader of one HTTP/1.0 or HTTP/1.1 reply. It is fed the
-// received bytes in pieces of any size and reports the body through a
-// listener as it arrives: the body data of one piece in one OnBodyData call,
-// pointing into the piece where the data is one stretch of it, else (the
-// chunks of a chunked body) gathered into a buffer of the reader's own.
-// Beyond that, only the start of a line cut by a piece's end is kept.
-// Plain code over a buffer and a length, free of any toolkit. Once a
-// listener call has thrown, the reader is not to be used further.
+// received bytes in pieces of any size, and after each piece (and after the
+// connection's end) it tells what that gave of the body: its beginning, its
+// data and its end. The data of one piece is one stretch, pointing into the
+// piece where it lies whole in it, else (the chunks of a chunked body)
+// gathered into a buffer of the reader's own. Beyond that, only the start of
+// a line cut by a piece's end is kept. Plain code over a buffer and a
+// length, free of any toolkit.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,26 +19,28 @@ namespace updater {
 
 struct ReplyHeader {
   int status = 0;
+  std::string reason;                          // the status line's text after the code, as sent
   std::optional<std::uint64_t> contentLength;  // absent also when not a decimal number
   bool chunked = false;
   std::optional<std::string> location;
   bool basicAuthOffered = false;  // a www-authenticate field begins with "Basic"
 };
 
-class ReplyListener {
- public:
-  virtual ~ReplyListener() = default;
-  virtual void OnBodyBegin() = 0;
-  // size >= 1; valid during the call only
-  virtual void OnBodyData(const char* data, std::size_t size) = 0;
-  virtual void OnBodyEnd() = 0;
+// What one piece, or the connection's end, gave of the body, in this order.
+struct BodyBatch {
+  bool begins = false;
+  // Valid until the next Feed or Close, and no longer than the piece it was
+  // fed in.
+  std::string_view data;
+  bool ends = false;
+  bool Empty() const { return !begins && data.empty() && !ends; }
 };
 
 struct ReplyLimits {
   std::size_t maxLineBytes = 64 * 1024;    // any one line, without its line end
   std::size_t maxHeaderBytes = 64 * 1024;  // one header: status line, fields and line ends
   std::size_t maxHeaderLines = 100;        // field lines of one header
-  int maxInterimReplies = 10;              // "100 Continue" replies before the final one
+  int maxInterimReplies = 10;              // 1xx replies (but 101) before the final one
   std::uint64_t maxBodyBytes = std::uint64_t{256} * 1024 * 1024;
 };
 
@@ -54,7 +56,7 @@ enum class ReplyFault {
 
 class ReplyReader {
  public:
-  explicit ReplyReader(ReplyListener& listener, ReplyLimits limits = {});
+  explicit ReplyReader(ReplyLimits limits = {});
 
   ReplyState Feed(const char* data, std::size_t size);
   ReplyState Feed(std::string_view bytes) { return Feed(bytes.data(), bytes.size()); }
@@ -62,6 +64,9 @@ class ReplyReader {
   // The connection has ended. A body that has begun and received at least
   // one byte ends here; a body that received nothing does not.
   ReplyState Close();
+
+  // What the last Feed or Close gave of the body.
+  const BodyBatch& Body() const { return body_; }
 
   ReplyState State() const;
   ReplyFault Fault() const { return fault_; }
@@ -92,6 +97,7 @@ class ReplyReader {
   void OnStatusLine(std::string_view line);
   void OnHeaderLine(std::string_view line);
   void OnContentLength(std::string_view value);
+  bool IsInterim() const;
   void OnHeaderEnd();
   void OnChunkSizeLine(std::string_view line);
   bool HasBody() const;
@@ -102,8 +108,8 @@ class ReplyReader {
   void EndBody();
   void Fail(ReplyFault fault);
 
-  ReplyListener& listener_;
   ReplyLimits limits_;
+  BodyBatch body_;
   Phase phase_ = Phase::StatusLine;
   ReplyFault fault_ = ReplyFault::None;
   ReplyHeader header_;

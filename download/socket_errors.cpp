@@ -47,6 +47,8 @@
 
 #include "download/socket_errors.h"
 
+#include <utility>
+
 namespace updater {
 
 std::uint16_t WsaErrorFor(QAbstractSocket::SocketError error) {
@@ -128,19 +130,19 @@ std::uint16_t WsaErrorFor(QHostInfo::HostInfoError error) {
   return wsa::kTryAgain;
 }
 
-std::uint16_t WsaErrorFor(ReplyFault fault) {
-  switch (fault) {
-    case ReplyFault::None:
-      return 0;
-    case ReplyFault::NotHttp:
-    case ReplyFault::ConflictingLength:
-      return wsa::kProtocolType;
-    case ReplyFault::ClosedInHeader:
-      return wsa::kConnectionAborted;
-    case ReplyFault::TooLarge:
-      break;
+ReplyFaultEnd EndOf(ReplyFault fault) {
+  static constexpr std::pair<ReplyFault, ReplyFaultEnd> kEnds[] = {
+      {ReplyFault::NotHttp, {wsa::kProtocolType, "The server's reply is not HTTP"}},
+      {ReplyFault::ConflictingLength,
+       {wsa::kProtocolType, "The reply gives two different lengths"}},
+      {ReplyFault::ClosedInHeader,
+       {wsa::kConnectionAborted, "The connection closed in the middle of the reply header"}},
+      {ReplyFault::TooLarge, {wsa::kNoBuffers, "The reply is too large"}},
+  };
+  for (const auto& [known, end] : kEnds) {
+    if (known == fault) return end;
   }
-  return wsa::kNoBuffers;
+  return {};
 }
 
 }  // namespace updater

@@ -42,6 +42,12 @@ std::uint16_t WsaErrorFor(QAbstractSocket::SocketError error);
 // NetworkError, on Linux and on Windows alike.
 std::uint16_t WsaErrorFor(QAbstractSocket::SocketError error, const QString& errorText);
 std::uint16_t WsaErrorFor(QHostInfo::HostInfoError error);
-std::uint16_t WsaErrorFor(ReplyFault fault);
+// How a broken reply ends its request.
+struct ReplyFaultEnd {
+  std::uint16_t code = 0;
+  const char* reason = "";  // for LastErrorText
+};
+// 0 and no reason for ReplyFault::None.
+ReplyFaultEnd EndOf(ReplyFault fault);
 
 }  // namespace updater

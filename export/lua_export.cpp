@@ -137,11 +137,7 @@ std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings
 }
 
 void SaveFileReplacing(const QString& path, std::string_view bytes) {
-  try {
-    SaveFileWhole(path, bytes, kLuaFileSave);
-  } catch (const EFileSaveError& error) {
-    throw EFCreateError(error.what());
-  }
+  SaveFileWholeOrThrow<EFCreateError>(path, bytes, kLuaFileSave);
 }
 
 }  // namespace updater

@@ -8,21 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/bid_settings.h"
 #include "standings/standings_parser.h"
 
 namespace updater {
-
-// The bidding settings as typed into the window.
-struct BidSettings {
-  std::string minBid;           // Edit2
-  std::string maxBid;           // Edit3
-  std::string take;             // Edit4
-  std::string timer;            // Edit5
-  std::string timerBid;         // Edit6
-  bool useWebDkps = false;      // CheckBox2
-  bool autoUpdateDkps = false;  // CheckBox3
-  bool secretBids = false;      // CheckBox4
-};
 
 // True when all five numeric fields pass the locale number reading.
 bool NumericFieldsValid(const BidSettings& settings, char decimalSeparator);

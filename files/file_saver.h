@@ -67,6 +67,18 @@ class EFileSaveError : public std::runtime_error {
 // EFileSaveError with the policy's message, leaving an existing file as it was.
 void SaveFileWhole(const QString& path, std::string_view bytes, const FileSavePolicy& policy);
 
+// SaveFileWhole for a caller with an exception of its own: a failure is
+// thrown as `Error` with the same message.
+template <typename Error>
+void SaveFileWholeOrThrow(const QString& path, std::string_view bytes,
+                          const FileSavePolicy& policy) {
+  try {
+    SaveFileWhole(path, bytes, policy);
+  } catch (const EFileSaveError& error) {
+    throw Error(error.what());
+  }
+}
+
 // The message of a save of `path` that cannot start: "<cannotCreateText> <path>".
 std::string CannotCreateMessage(const QString& path, const FileSavePolicy& policy);
 

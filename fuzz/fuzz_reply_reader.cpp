@@ -1,7 +1,7 @@
 // Feeds one reply to the reply reader in pieces cut where the fuzzer chooses,
-// and again in one piece. Both runs must give the same outcome, every event
-// must come in order, the body data of a piece in one call at most, and once
-// the connection ends the reader must be in a final state.
+// and again in one piece. Both runs must give the same outcome, what each
+// piece gives of the body must come in order, and once the connection ends
+// the reader must be in a final state.
 //
 // Input: the limits and the cut points are taken from the end of the data
 // (FuzzedDataProvider), the reply's bytes are the rest.
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "download/reply_reader.h"
@@ -19,10 +20,10 @@
 
 namespace {
 
+using updater::BodyBatch;
 using updater::ReplyFault;
 using updater::ReplyHeader;
 using updater::ReplyLimits;
-using updater::ReplyListener;
 using updater::ReplyReader;
 using updater::ReplyState;
 
@@ -48,39 +49,41 @@ bool SameOutcome(const Outcome& a, const Outcome& b) {
          a.bodyEnds == b.bodyEnds && a.endedBeforeClose == b.endedBeforeClose && a.body == b.body;
 }
 
-// Checks the order of the body events and that a piece's data comes in one call.
-class CheckingListener : public ReplyListener {
+// Checks the order of what the pieces gave of the body.
+class BodyChecker {
  public:
-  explicit CheckingListener(Outcome& outcome) : outcome_(outcome) {}
+  explicit BodyChecker(Outcome& outcome) : outcome_(outcome) {}
 
-  void Feeding() { dataCalls_ = 0; }
   void Closing() { closing_ = true; }
-  // Events after a final state has been reported are faults; the end of the
+  // A body after a final state has been reported is a fault; the end of the
   // connection may still end an open body.
   void Finished() { finished_ = true; }
 
-  void OnBodyBegin() override {
+  void Add(const BodyBatch& batch) {
+    if (batch.begins) Begins();
+    if (!batch.data.empty()) Data(batch.data);
+    if (batch.ends) Ends();
+  }
+
+ private:
+  void Begins() {
     FUZZ_REQUIRE(!finished_ && !closing_);
     FUZZ_REQUIRE(outcome_.bodyBegins == 0);
     ++outcome_.bodyBegins;
   }
-  void OnBodyData(const char* data, std::size_t size) override {
+  void Data(std::string_view data) {
     FUZZ_REQUIRE(!finished_ && !closing_);
     FUZZ_REQUIRE(outcome_.bodyBegins == 1 && outcome_.bodyEnds == 0);
-    FUZZ_REQUIRE(size >= 1);
-    FUZZ_REQUIRE(++dataCalls_ == 1);
-    outcome_.body.append(data, size);
+    outcome_.body += data;
   }
-  void OnBodyEnd() override {
+  void Ends() {
     FUZZ_REQUIRE(!finished_ || closing_);
     FUZZ_REQUIRE(outcome_.bodyBegins == 1 && outcome_.bodyEnds == 0);
     ++outcome_.bodyEnds;
     outcome_.endedBeforeClose = !closing_;
   }
 
- private:
   Outcome& outcome_;
-  int dataCalls_ = 0;  // in the piece being fed
   bool closing_ = false;
   bool finished_ = false;
 };
@@ -92,25 +95,26 @@ bool IsFinal(ReplyState state) { return state != ReplyState::Reading; }
 Outcome Run(const std::string& reply, const std::vector<std::size_t>& cuts,
             const ReplyLimits& limits) {
   Outcome outcome;
-  CheckingListener listener(outcome);
-  ReplyReader reader(listener, limits);
+  BodyChecker checker(outcome);
+  ReplyReader reader(limits);
   std::size_t from = 0;
   auto feed = [&](std::size_t to) {
     const std::vector<char> piece(reply.begin() + static_cast<std::ptrdiff_t>(from),
                                   reply.begin() + static_cast<std::ptrdiff_t>(to));
-    listener.Feeding();
     const ReplyState before = reader.State();
     const ReplyState state = reader.Feed(piece.data(), piece.size());
     FUZZ_REQUIRE(state == reader.State());
     if (IsFinal(before)) FUZZ_REQUIRE(state == before);
-    if (IsFinal(state)) listener.Finished();
+    checker.Add(reader.Body());
+    if (IsFinal(state)) checker.Finished();
     from = to;
   };
   for (const std::size_t cut : cuts) feed(cut);
   feed(reply.size());
 
-  listener.Closing();
+  checker.Closing();
   const ReplyState state = reader.Close();
+  checker.Add(reader.Body());
   FUZZ_REQUIRE(state == reader.State());
   FUZZ_REQUIRE(IsFinal(state));
   FUZZ_REQUIRE((reader.Fault() == ReplyFault::None) == (state == ReplyState::Complete));

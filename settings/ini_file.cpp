@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "files/file_saver.h"
+#include "text/ascii_text.h"
+#include "text/line_breaks.h"
 
 // Format rules beyond those in the header:
 // - A line ends at LF, CR LF or a lone CR; the last line may have no line break.
@@ -28,7 +30,6 @@ namespace updater {
 namespace {
 
 constexpr std::size_t kMaxValueLength = 2047;
-constexpr std::string_view kLineBreakChars = "\r\n";
 constexpr std::string_view kDefaultLineBreak = "\r\n";
 
 struct Line {
@@ -47,35 +48,20 @@ struct KeyEntry {
   std::string_view value;
 };
 
+using ascii::TrimBlanks;
+
 Line LineAt(std::string_view text, std::size_t begin) {
-  const std::size_t breakAt = text.find_first_of(kLineBreakChars, begin);
+  const std::size_t breakAt = text.find_first_of(kLineBreakBytes, begin);
   if (breakAt == std::string_view::npos) return {begin, text.size(), text.size()};
-  std::size_t end = breakAt + 1;
-  if (text[breakAt] == '\r' && end < text.size() && text[end] == '\n') ++end;
-  return {begin, breakAt, end};
+  return {begin, breakAt, breakAt + LineBreakLength(text, breakAt)};
 }
 
 std::string_view ContentOf(std::string_view text, const Line& line) {
   return text.substr(line.begin, line.contentEnd - line.begin);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char FoldAsciiCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool NamesMatch(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i])) return false;
-  }
-  return true;
-}
+// Section and key names match without regard to ASCII case.
+bool NamesMatch(std::string_view a, std::string_view b) { return ascii::EqualNoCase(a, b); }
 
 char FirstNonBlank(std::string_view content) {
   const std::string_view trimmed = TrimBlanks(content);
@@ -151,27 +137,16 @@ std::string_view LineBreakOf(std::string_view text) {
 }
 
 bool EndsWithLineBreak(std::string_view text) {
-  return !text.empty() && kLineBreakChars.find(text.back()) != std::string_view::npos;
+  return !text.empty() && IsLineBreakByte(text.back());
 }
 
 std::string KeyLineText(std::string_view key, std::string_view value) {
-  const std::string_view singleLine = value.substr(0, value.find_first_of(kLineBreakChars));
+  const std::string_view singleLine = value.substr(0, value.find_first_of(kLineBreakBytes));
   std::string line;
   line.reserve(key.size() + 1 + singleLine.size());
   line.append(key).append("=").append(singleLine);
   return line;
 }
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  return FoldAsciiCase(c) - 'a' + 10;
-}
-
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits after a "$", "x" or "0x" prefix (x in either case), or nothing
 // when the text has no such prefix.
@@ -187,8 +162,9 @@ std::optional<std::uint32_t> ParseHex32(std::string_view digits) {
   if (digits.empty() || digits.size() > 8) return std::nullopt;
   std::uint32_t value = 0;
   for (const char c : digits) {
-    if (!IsHexDigit(c)) return std::nullopt;
-    value = value * 16 + static_cast<std::uint32_t>(HexDigitValue(c));
+    const int digit = ascii::HexValue(c);
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
   }
   return value;
 }
@@ -201,7 +177,7 @@ std::optional<std::int32_t> ParseDecimal32(std::string_view text) {
   const std::int64_t limit = negative ? std::int64_t{INT32_MAX} + 1 : INT32_MAX;
   std::int64_t magnitude = 0;
   for (const char c : text) {
-    if (!IsDecimalDigit(c)) return std::nullopt;
+    if (!ascii::IsDigit(c)) return std::nullopt;
     magnitude = magnitude * 10 + (c - '0');
     if (magnitude > limit) return std::nullopt;
   }
@@ -280,11 +256,7 @@ std::string ReadFileBytesForRewrite(const QString& path) {
 }
 
 void WriteIniFile(const QString& path, std::string_view bytes) {
-  try {
-    SaveFileWhole(path, bytes, kIniFileSave);
-  } catch (const EFileSaveError& error) {
-    throw EIniFileException(error.what());
-  }
+  SaveFileWholeOrThrow<EIniFileException>(path, bytes, kIniFileSave);
 }
 
 }  // namespace updater

@@ -1,22 +1,19 @@
 #pragma once
-// The window's ten values as kept in config.ini, section "Config".
+// The window's ten values as kept in config.ini, section "Config": the
+// bidding settings under the keys "Min", "Max", "Take", "Timer", "TimerBid",
+// "UseWebDkps", "AutoUpdatedkps" (read as "AutoUpdateDkps") and
+// "SecretBids", and these two.
 
 #include <QString>
 #include <string>
 
+#include "settings/bid_settings.h"
+
 namespace updater {
 
-struct WindowSettings {
-  std::string url;             // Edit1, key "Url"
-  std::string minBid;          // Edit2, key "Min"
-  std::string maxBid;          // Edit3, key "Max"
-  std::string take;            // Edit4, key "Take"
-  std::string timer;           // Edit5, key "Timer"
-  std::string timerBid;        // Edit6, key "TimerBid"
-  bool allowFloats = false;    // CheckBox1, key "AllowFloats"
-  bool useWebDkps = true;      // CheckBox2, key "UseWebDkps"
-  bool autoUpdateDkps = true;  // CheckBox3, read "AutoUpdateDkps", written "AutoUpdatedkps"
-  bool secretBids = false;     // CheckBox4, key "SecretBids"
+struct WindowSettings : BidSettings {
+  std::string url;           // Edit1, key "Url"
+  bool allowFloats = false;  // CheckBox1, key "AllowFloats"
   bool operator==(const WindowSettings&) const = default;
 };
 

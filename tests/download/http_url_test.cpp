@@ -76,6 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr, nullptr},
         SplitCase{"EscapesKept", "http://host/%41%20", false, "host", 80, "/%41%20", nullptr,
                   nullptr},
+        // Blanks and tabs pasted around the address are dropped; those inside stay encoded.
+        SplitCase{"BlanksAroundDropped", " \t http://host/a b?c \t ", false, "host", 80, "/a%20b?c",
+                  nullptr, nullptr},
+        SplitCase{"BlankAfterHostDropped", "http://host:81 ", false, "host", 81, "/", nullptr,
+                  nullptr},
+        SplitCase{"LineEndAroundKept", "http://host/p\r\n", false, "host", 80, "/p%0D%0A", nullptr,
+                  nullptr},
         // A fragment never reaches the request.
         SplitCase{"FragmentDropped", "http://host/api.php?function=points#pool=2", false, "host",
                   80, "/api.php?function=points", nullptr, nullptr},
@@ -112,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"Empty", "", AddressFault::NoHost},
         RefusedCase{"SchemeOnly", "http://", AddressFault::NoHost},
+        RefusedCase{"BlanksOnly", " \t ", AddressFault::NoHost},
+        RefusedCase{"BlankBeforeHost", "http:// host/", AddressFault::UnsafeHost},
         RefusedCase{"NoHostBeforePath", "http:///path", AddressFault::NoHost},
         RefusedCase{"CredentialsOnly", "user:pw@", AddressFault::NoHost},
         RefusedCase{"PortOnly", ":80/x", AddressFault::NoHost},

@@ -12,17 +12,18 @@ namespace {
 
 using namespace std::string_literals;
 
-// Records the body events; data pieces are joined, since how the bytes are
-// cut into pieces is not part of the result.
-struct BodyRecorder : ReplyListener {
+// Records what each piece gave of the body; data pieces are joined, since how
+// the bytes are cut into pieces is not part of the result.
+struct BodyRecorder {
   std::vector<std::string> events;
-  void OnBodyBegin() override { events.push_back("begin"); }
-  void OnBodyData(const char* data, std::size_t size) override {
-    EXPECT_GE(size, 1u);
-    if (events.empty() || events.back().rfind("data:", 0) != 0) events.push_back("data:");
-    events.back().append(data, size);
+  void Add(const BodyBatch& batch) {
+    if (batch.begins) events.push_back("begin");
+    if (!batch.data.empty()) {
+      if (events.empty() || events.back().rfind("data:", 0) != 0) events.push_back("data:");
+      events.back() += batch.data;
+    }
+    if (batch.ends) events.push_back("end");
   }
-  void OnBodyEnd() override { events.push_back("end"); }
 };
 
 struct ReaderCase {
@@ -49,14 +50,19 @@ void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.label; }
 
 Outcome ReadInPieces(const ReaderCase& c, const std::vector<std::size_t>& cuts) {
   BodyRecorder recorder;
-  ReplyReader reader(recorder, c.limits);
+  ReplyReader reader(c.limits);
   std::size_t from = 0;
   for (std::size_t to : cuts) {
     reader.Feed(c.stream.data() + from, to - from);
+    recorder.Add(reader.Body());
     from = to;
   }
   reader.Feed(c.stream.data() + from, c.stream.size() - from);
-  if (c.closeAfter) reader.Close();
+  recorder.Add(reader.Body());
+  if (c.closeAfter) {
+    reader.Close();
+    recorder.Add(reader.Body());
+  }
   return {recorder.events, reader.State(), reader.Fault(), reader.HeaderRead(), reader.Header()};
 }
 
@@ -224,6 +230,15 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplyState::Complete,
                    ReplyFault::None,
                    200},
+        ReaderCase{"EarlyHintsThenReply",
+                   "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n"
+                   "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 199 X\r\n\r\n"
+                   "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+                   false,
+                   {"begin", "data:ok", "end"},
+                   ReplyState::Complete,
+                   ReplyFault::None,
+                   200},
         ReaderCase{"ContinueOfVersion10IsTheReply",
                    "HTTP/1.0 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\n\r\nx", true, kNoBody,
                    ReplyState::Complete, ReplyFault::None, 100},
@@ -369,6 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string kStatus = "HTTP/1.1 204 No Content\r\n";  // 25 bytes
 const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+const std::string kEarlyHints = "HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n";
 
 // A header of `total` bytes in lines of at most 1,000 bytes each.
 std::string HeaderOfSize(std::size_t total) {
@@ -397,10 +413,13 @@ TEST(ReplyReaderDefaultLimits, HoldAtTheLimitAndFailJustBeyond) {
       {"101Lines", kStatus + Repeated("X: y\r\n", 101) + "\r\n", ReplyFault::TooLarge},
       {"10Interim", Repeated(kContinue, 10) + kStatus + "\r\n", ReplyFault::None},
       {"11Interim", Repeated(kContinue, 11) + kStatus + "\r\n", ReplyFault::TooLarge},
+      // Every kind of interim reply counts against the one limit.
+      {"10MixedInterim", Repeated(kContinue + kEarlyHints, 5) + kStatus + "\r\n", ReplyFault::None},
+      {"11MixedInterim", Repeated(kEarlyHints + kContinue, 5) + kEarlyHints + kStatus + "\r\n",
+       ReplyFault::TooLarge},
   };
   for (const DefaultLimitCase& c : cases) {
-    BodyRecorder recorder;
-    ReplyReader reader(recorder);
+    ReplyReader reader;
     reader.Feed(c.stream);
     EXPECT_EQ(reader.State(),
               c.fault == ReplyFault::None ? ReplyState::Complete : ReplyState::Failed)

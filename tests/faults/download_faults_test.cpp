@@ -21,6 +21,7 @@
 #include "app/status_bar.h"
 #include "app/updater.h"
 #include "download/socket_errors.h"
+#include "download/status_texts.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/case_name.h"
 #include "tests/support/form_update_probe.h"
@@ -70,9 +71,11 @@ std::optional<std::int64_t> PeakResidentKiB() {
 }
 #endif
 
-QString ErrorText(std::uint16_t code) {
-  return QStringLiteral("Error code: ") + QString::number(code);
-}
+// Which error ended the request; the texts themselves are the status text suite's.
+QString ErrorText(std::uint16_t code) { return ErrorCodeText(code, {}); }
+
+// A page of filler bytes, which holds no member link.
+const QString kNoMemberLinks = QStringLiteral("file downloaded (no member links on this page)");
 
 class DownloadFaultsTest : public test::InTemporaryFolder {
  protected:
@@ -156,9 +159,25 @@ TEST_F(DownloadFaultsTest, TinyChunksSetTheStatusLineOncePerBatch) {
                    [&] { ++statusSets; });
   Parse(server);
   ASSERT_TRUE(RequestDone());
-  EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
+  EXPECT_EQ(Status(), kNoMemberLinks);
   EXPECT_EQ(PageBuffer(), QByteArray(100'000, 'x'));
   EXPECT_LT(statusSets, 1000);
+}
+
+// A blank or tab pasted before or after the address is not sent; the site
+// gets the address as it was meant.
+TEST_F(DownloadFaultsTest, BlanksAroundTheAddressAreDropped) {
+  ScriptedServer server({{"HTTP/1.0 200 OK\r\n\r\n" + MemberPage("Aldric")}});
+  Find<QLineEdit>(*window_, "Edit1")
+      ->setText(QStringLiteral(" \t") + QString::fromLatin1(server.Url("/dkp/list members.php")) +
+                QStringLiteral(" \t "));
+  QTest::mouseClick(Find<QPushButton>(*window_, "BitBtn1"), Qt::LeftButton);
+  ASSERT_TRUE(RequestDone());
+  ASSERT_EQ(server.Requests().size(), 1);
+  EXPECT_TRUE(server.Requests().first().startsWith("GET /dkp/list%20members.php HTTP/1.0\r\n"))
+      << server.Requests().first().constData();
+  EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
+  EXPECT_EQ(Rows(), (std::vector<MemberRow>{{"Aldric", "10"}}));
 }
 
 struct BrokenReplyCase {
@@ -185,11 +204,53 @@ TEST_P(BrokenReplyTest, EndsTheRequestAndTheNextParseWorks) {
 
 const QByteArray kPage = MemberPage("Aldric");
 
+struct SiteAnswerCase {
+  const char* label;
+  std::vector<Exchange> script;
+  QString status;  // once the request is done
+};
+
+class SiteAnswerTest : public DownloadFaultsTest,
+                       public ::testing::WithParamInterface<SiteAnswerCase> {};
+
+// A request that gives no members says what the site answered last.
+TEST_P(SiteAnswerTest, TheStatusLineSaysWhatTheSiteAnswered) {
+  ScriptedServer server(GetParam().script);
+  Parse(server);
+  ASSERT_TRUE(RequestDone());
+  QTest::qWait(50);  // nothing later changes the text
+  EXPECT_EQ(Status(), GetParam().status);
+  EXPECT_TRUE(Rows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SiteAnswerTest,
+    ::testing::Values(
+        SiteAnswerCase{"ChallengeWithoutAPasswordInTheAddress",
+                       {{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"dkp\"\r\n"
+                         "Content-Length: 0\r\n\r\n"}},
+                       QStringLiteral("Requesting URL to webserver (the site answered 401 "
+                                      "Unauthorized: put the user name and password into the "
+                                      "address)")},
+        SiteAnswerCase{
+            "ErrorPageAfterARelocation",
+            {{"HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 5\r\n\r\nmoved"},
+             {"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!"}},
+            QStringLiteral("file downloaded (no members on this page; the site "
+                           "answered 404 Not Found)")},
+        SiteAnswerCase{"PageWithoutMemberLinks",
+                       {{"HTTP/1.0 200 OK\r\n\r\n<html>Please log in</html>"}},
+                       QStringLiteral("file downloaded (no member links on this page)")},
+        SiteAnswerCase{"CloseWithoutAReply",
+                       {{""}},
+                       QStringLiteral("Requesting URL to webserver (the site sent no reply)")}),
+    test::CaseLabel());
+
 INSTANTIATE_TEST_SUITE_P(
     Replies, BrokenReplyTest,
     ::testing::Values(
         BrokenReplyCase{"OneLineOf100MB", Filled("HTTP/1.0 200 OK\r\n\r\n", 100'000'000),
-                        QStringLiteral("file downloaded"), 100'000'000},
+                        kNoMemberLinks, 100'000'000},
         BrokenReplyCase{"HeaderLineOf1MiB",
                         Filled("HTTP/1.0 200 OK\r\nX-Filler: ", 1024 * 1024, "\r\n\r\n" + kPage),
                         ErrorText(wsa::kNoBuffers), 0},
@@ -207,6 +268,18 @@ INSTANTIATE_TEST_SUITE_P(
             ErrorText(wsa::kNoBuffers), 0},
         BrokenReplyCase{"ElevenContinueReplies",
                         Exchange{QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) +
+                                 "HTTP/1.0 200 OK\r\n\r\n" + kPage},
+                        ErrorText(wsa::kNoBuffers), 0},
+        // Any 1xx but 101 is an interim reply; all of them count against one limit.
+        BrokenReplyCase{"TenInterimRepliesOfMixedKinds",
+                        Exchange{QByteArray("HTTP/1.1 100 Continue\r\n\r\n"
+                                            "HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n")
+                                     .repeated(5) +
+                                 "HTTP/1.0 200 OK\r\n\r\n" + kPage},
+                        QStringLiteral("file downloaded"), kPage.size()},
+        BrokenReplyCase{"ElevenInterimRepliesOfMixedKinds",
+                        Exchange{QByteArray("HTTP/1.1 103 Early Hints\r\n\r\n").repeated(6) +
+                                 QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(5) +
                                  "HTTP/1.0 200 OK\r\n\r\n" + kPage},
                         ErrorText(wsa::kNoBuffers), 0},
         BrokenReplyCase{"DifferingContentLengths",

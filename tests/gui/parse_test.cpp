@@ -69,7 +69,10 @@ TEST_F(ParseTest, AnAddressWithoutAHostIsReportedWithoutAConnection) {
     shown_.clear();
     Parse(url);
     QTRY_VERIFY_WITH_TIMEOUT(shown_.size() == 2, 10000);
-    EXPECT_EQ(shown_, (QStringList{"Unable to connect", "Error code: 10022"})) << url.data();
+    EXPECT_EQ(shown_, (QStringList{"Unable to connect",
+                                   "Error code: 10022 (the address has no host, its host holds a "
+                                   "control character or a blank, or its port is not 1 to 65535)"}))
+        << url.data();
     EXPECT_TRUE(TFormUpdateProbe::PageBuffer(*window_).isEmpty());
   }
 }
@@ -80,7 +83,10 @@ TEST_F(ParseTest, ARefusedConnectionShowsItsErrorNumber) {
   const quint16 port = closed.serverPort();
   closed.close();
   Parse("http://127.0.0.1:" + QByteArray::number(port) + "/");
-  QTRY_COMPARE_WITH_TIMEOUT(Status()->SimpleText(), QStringLiteral("Error code: 10061"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(Status()->SimpleText(),
+                            QStringLiteral("Error code: 10061 (the connection was refused: nothing "
+                                           "listens at that host and port)"),
+                            10000);
   EXPECT_TRUE(ShownRows().isEmpty());
 }
 

@@ -264,7 +264,8 @@ TEST_F(WindowTest, ExceptionFromAClickShowsTheMessageBoxAndTheWindowGoesOn) {
   EXPECT_EQ(StatusText(window), QStringLiteral("There are error in numeric values"));
   Find<QLineEdit>(window, "Edit1")->clear();
   QTest::mouseClick(Find<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(StatusText(window), QStringLiteral("Error code: 10022"), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(StatusText(window).startsWith(QStringLiteral("Error code: 10022 (")),
+                           10000);
 }
 
 TEST(ExceptionDisplayText, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {

@@ -19,30 +19,22 @@ namespace updater {
 namespace {
 
 WindowSettings DefaultSettings() {
-  return {kDefaultUrl,
-          "0",
-          "9999",
-          "0",
-          "0",
-          "0",
-          /*allowFloats=*/false,
-          /*useWebDkps=*/true,
-          /*autoUpdateDkps=*/true,
-          /*secretBids=*/false};
+  return {{"0", "9999", "0", "0", "0",
+           /*useWebDkps=*/true,
+           /*autoUpdateDkps=*/true,
+           /*secretBids=*/false},
+          kDefaultUrl,
+          /*allowFloats=*/false};
 }
 
 // Every field differs from its default.
 WindowSettings ChangedSettings() {
-  return {"http://host.invalid/a?b=c&d=e",
-          "5",
-          "120",
-          "10",
-          "30",
-          "15",
-          /*allowFloats=*/true,
-          /*useWebDkps=*/false,
-          /*autoUpdateDkps=*/false,
-          /*secretBids=*/true};
+  return {{"5", "120", "10", "30", "15",
+           /*useWebDkps=*/false,
+           /*autoUpdateDkps=*/false,
+           /*secretBids=*/true},
+          "http://host.invalid/a?b=c&d=e",
+          /*allowFloats=*/true};
 }
 
 class SettingsFileTest : public testing::Test {
@@ -104,7 +96,7 @@ TEST_F(SettingsFileTest, NamesInAnyCaseAreRead) {
       "USEWEBDKPS=0\r\n"
       "AUTOUPDATEDKPS=0\r\n"
       "secretbids=1\r\n");
-  const WindowSettings expected{"http://a", "3", "4", "5", "6", "7", true, false, false, true};
+  const WindowSettings expected{{"3", "4", "5", "6", "7", false, false, true}, "http://a", true};
   EXPECT_EQ(LoadSettings(IniPath()), expected);
 }
 

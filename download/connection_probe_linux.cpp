@@ -1,17 +1,14 @@
-#include "download/connection_probe.h"
+// Linux: the probe keeps a duplicate of the socket's descriptor and asks the
+// kernel for the connection's TCP state.
 
-#if defined(__linux__)
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#endif
+
+#include "download/connection_probe.h"
 
 namespace updater {
-
-ConnectionProbe::~ConnectionProbe() { Release(); }
-
-#if defined(__linux__)
 
 void ConnectionProbe::Attach(long long socketDescriptor) {
   Release();
@@ -32,14 +29,5 @@ void ConnectionProbe::Release() {
   if (descriptor_ >= 0) ::close(descriptor_);
   descriptor_ = -1;
 }
-
-#else
-
-// Elsewhere a reset cannot be told from a close and counts as one.
-void ConnectionProbe::Attach(long long) {}
-bool ConnectionProbe::WasReset() const { return false; }
-void ConnectionProbe::Release() {}
-
-#endif
 
 }  // namespace updater

@@ -1,5 +1,6 @@
 #pragma once
-// Byte tests of the protocol's ASCII text, whatever the locale.
+// Byte rules of ASCII text, whatever the locale: case folding, digits and
+// blanks. Bytes beyond ASCII are never letters, digits or blanks here.
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,15 @@ inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The text without the blanks and tabs before and after it.
+inline std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 // The value of each byte as a hexadecimal digit, or -1. A table: a chunk's
 // size is on the path to the next chunk, and one load is the shortest way.

@@ -1,0 +1,120 @@
+#include "download/status_texts.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "download/http_cli.h"
+#include "download/socket_errors.h"
+
+namespace updater {
+namespace {
+
+enum class Said { ErrorNumber, SiteAnswer };
+
+struct Reason {
+  Said what;
+  int code;  // an error number, or a status code of the site
+  const char* text;
+};
+
+// Why a request failed, by its error number, as the README's table says it;
+// and what to do about a site's answer, where there is something useful to say.
+constexpr Reason kReasons[] = {
+    {Said::ErrorNumber, wsa::kAccessDenied,
+     "the TLS handshake failed or the server's certificate is not trusted"},
+    {Said::ErrorNumber, wsa::kInvalidArgument,
+     "the address has no host, its host holds a control character or a blank, or its port is "
+     "not 1 to 65535"},
+    {Said::ErrorNumber, wsa::kWouldBlock,
+     "the system could not go on with the connection just now"},
+    {Said::ErrorNumber, wsa::kInProgress, "a socket operation was still under way"},
+    {Said::ErrorNumber, wsa::kMessageSize, "a message was too large for the socket"},
+    {Said::ErrorNumber, wsa::kProtocolType, "the server's reply is not HTTP or breaks its rules"},
+    {Said::ErrorNumber, wsa::kNotSupported, "the system does not support the socket operation"},
+    {Said::ErrorNumber, wsa::kAddressInUse, "the local address is already in use"},
+    {Said::ErrorNumber, wsa::kAddressNotAvailable, "the address is not available on this computer"},
+    {Said::ErrorNumber, wsa::kNetworkUnreachable, "the network is unreachable"},
+    {Said::ErrorNumber, wsa::kConnectionAborted,
+     "the connection closed in the middle of the reply's header"},
+    {Said::ErrorNumber, wsa::kConnectionReset,
+     "the server reset the connection while the page arrived"},
+    {Said::ErrorNumber, wsa::kNoBuffers, "the reply is too large, or memory ran out"},
+    {Said::ErrorNumber, wsa::kTimedOut,
+     "timed out: less than 1,024 bytes per second over 30 seconds"},
+    {Said::ErrorNumber, wsa::kConnectionRefused,
+     "the connection was refused: nothing listens at that host and port"},
+    {Said::ErrorNumber, wsa::kTooManyLoops, "more than 20 relocations in one request"},
+    {Said::ErrorNumber, wsa::kHostUnreachable, "the host is unreachable: no route to it"},
+    {Said::ErrorNumber, wsa::kSystemCallFailure,
+     "the system reported a socket failure it did not name"},
+    {Said::ErrorNumber, wsa::kHostNotFound, "the host name does not exist"},
+    {Said::ErrorNumber, wsa::kTryAgain, "the host name could not be looked up just now"},
+    {Said::SiteAnswer, 401, "put the user name and password into the address"},
+    {Said::SiteAnswer, 429, "try again later"},
+    {Said::SiteAnswer, 503, "try again later"},
+};
+
+// The reason's text, or nullptr where the table has none.
+const char* Find(Said what, int code) {
+  const auto* found = std::find_if(std::begin(kReasons), std::end(kReasons), [&](const Reason& r) {
+    return r.what == what && r.code == code;
+  });
+  return found == std::end(kReasons) ? nullptr : found->text;
+}
+
+constexpr char kNoMemberLinks[] = "no member links on this page";
+constexpr char kNoMembers[] = "no members on this page";
+constexpr char kNoReply[] = "the site sent no reply";
+
+// A reason phrase is the site's text: only its first printable ASCII bytes
+// are shown, each other byte as "?".
+constexpr qsizetype kShownReasonBytes = 80;
+
+QString Shown(const QByteArray& reasonPhrase) {
+  QString shown;
+  for (const char c :
+       reasonPhrase.first(std::min<qsizetype>(reasonPhrase.size(), kShownReasonBytes)))
+    shown += c >= 0x20 && c <= 0x7e ? QLatin1Char(c) : QLatin1Char('?');
+  return shown;
+}
+
+// "the site answered 404 Not Found", with a hint where one helps.
+QString SiteAnswer(int status, const QByteArray& reasonPhrase) {
+  if (status == 0) return QLatin1String(kNoReply);
+  QString answer = QStringLiteral("the site answered ") + QString::number(status);
+  if (!reasonPhrase.isEmpty()) answer += QLatin1Char(' ') + Shown(reasonPhrase);
+  if (const char* hint = Find(Said::SiteAnswer, status))
+    answer += QStringLiteral(": ") + QLatin1String(hint);
+  return answer;
+}
+
+QString WithReason(const QString& text, const QString& reason) {
+  return text + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+
+}  // namespace
+
+QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
+  const QString text = QStringLiteral("Error code: ") + QString::number(code);
+  const char* reason = Find(Said::ErrorNumber, code);
+  if (!reason) return text;
+  QString said = QLatin1String(reason);
+  if (code == wsa::kAccessDenied && !failureText.isEmpty())
+    said += QStringLiteral(": ") + failureText;
+  return WithReason(text, said);
+}
+
+QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QString& current) {
+  if (code != 0) return ErrorCodeText(code, client.LastErrorText());
+  if (client.PageEnded()) return {};
+  return WithReason(current, SiteAnswer(client.StatusCode(), client.ReasonPhrase()));
+}
+
+QString NoMembersText(int status, const QByteArray& reasonPhrase) {
+  const QString downloaded = QStringLiteral("file downloaded");
+  if (status == 200) return WithReason(downloaded, QLatin1String(kNoMemberLinks));
+  return WithReason(downloaded, QLatin1String(kNoMembers) + QStringLiteral("; ") +
+                                    SiteAnswer(status, reasonPhrase));
+}
+
+}  // namespace updater
