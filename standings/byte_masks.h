@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "standings/chunk_ops.h"
-#include "standings/line_breaks.h"
+#include "text/line_breaks.h"
 
 namespace updater::byte_masks {
 

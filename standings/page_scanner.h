@@ -2,7 +2,7 @@
 // Finds texts and walks lines in the page bytes without looking at more of the
 // page than it must, 64 bytes at a time. The page's text ends at its first
 // zero byte; the zero is found by the same scans, as far as they get. Lines
-// break as line_breaks.h says; a break at the very end of the text starts no
+// break as text/line_breaks.h says; a break at the very end of the text starts no
 // line.
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include <span>
 
 #include "standings/chunk_ops.h"
-#include "standings/line_breaks.h"
 #include "standings/scan_kernels.h"
+#include "text/line_breaks.h"
 
 #if defined(UPDATER_BYTE_SCAN_AVX2)
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "standings/byte_masks.h"
-#include "standings/line_breaks.h"
 #include "tests/standings/scan_paths.h"
+#include "text/line_breaks.h"
 
 namespace updater {
 namespace scan_kernels {
