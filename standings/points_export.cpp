@@ -12,6 +12,8 @@
 #include "standings/member_fields.h"
 #include "standings/member_name.h"
 #include "standings/read_stop.h"
+#include "text/ascii_text.h"
+#include "text/line_breaks.h"
 
 namespace updater {
 
@@ -39,10 +41,8 @@ constexpr std::size_t kShownPoolIdBytes = 40;
 
 std::size_t LineBreaks(std::string_view text) {
   std::size_t breaks = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool crBeforeLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-    if (text[i] == '\n' || (text[i] == '\r' && !crBeforeLf)) ++breaks;
-  }
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (line_breaks::EndsBreak(text[i], i + 1 < text.size() ? text[i + 1] : '\0')) ++breaks;
   return breaks;
 }
 
@@ -57,7 +57,7 @@ std::optional<std::uint64_t> DecimalNumber(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (const char digit : digits) {
-    if (digit < '0' || digit > '9') return std::nullopt;
+    if (!ascii::IsDigit(digit)) return std::nullopt;
     const auto add = static_cast<std::uint64_t>(digit - '0');
     if (value > (UINT64_MAX - add) / 10) return std::nullopt;
     value = value * 10 + add;
