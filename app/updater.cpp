@@ -4,10 +4,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -21,14 +23,12 @@
 
 #include "app/application.h"
 #include "app/displayed_text.h"
+#include "app/front_end_steps.h"
 #include "app/member_list_model.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
 #include "app/window_frame.h"
-#include "download/http_url.h"
 #include "standings/locale_separator.h"
-#include "standings/points_export.h"
-#include "standings/standings_parser.h"
 
 namespace updater {
 
@@ -38,8 +38,6 @@ namespace {
 
 constexpr int kClientWidth = 715;
 constexpr int kClientHeight = 457;
-// The error number of a TLS failure, whose reason is worth showing with it.
-constexpr std::uint16_t kTlsFailure = 10013;
 
 // The classic 8-point dialog font, or the nearest face with its metrics.
 QFont FormFont() {
@@ -158,13 +156,12 @@ void ShowPreview(QPlainTextEdit& preview, std::string_view fileText) {
   document.setUndoRedoEnabled(undoRedo);
 }
 
-// Room for `bytes` more, doubling the room when it runs out. An append
-// beyond the room would move the bytes into a new block, copying all of them
-// in one go; reserve() resizes the block where it lies, which for a large
-// block remaps its pages and copies nothing.
-void ReserveForAppend(QByteArray& buffer, qsizetype bytes) {
-  const qsizetype needed = buffer.size() + bytes;
-  if (needed > buffer.capacity()) buffer.reserve(std::max(needed, 2 * buffer.capacity()));
+// The remembered file as the save dialog proposes it: in its folder, or by
+// its name alone where the folder is gone, as the system's dialog would not
+// open on a folder that does not exist.
+QString ExportProposal(const QString& rememberedPath) {
+  const QFileInfo file(rememberedPath);
+  return file.absoluteDir().exists() ? rememberedPath : file.fileName();
 }
 
 }  // namespace
@@ -276,6 +273,9 @@ void TFormUpdate::BindHandlers() {
           [this] { TApplication::Guarded([this] { BitBtn1Click(); }); });
   connect(Button1, &QPushButton::clicked, this,
           [this] { TApplication::Guarded([this] { Button1Click(); }); });
+  // Enter in the address starts "Parse", as in an address bar.
+  connect(Edit1, &QLineEdit::returnPressed, this,
+          [this] { TApplication::Guarded([this] { BitBtn1Click(); }); });
   HttpCli1->OnSessionConnected = [this] {
     TApplication::Guarded([this] { HttpCli1SessionConnected(); });
   };
@@ -307,10 +307,14 @@ void TFormUpdate::ApplySettings(const WindowSettings& settings) {
   CheckBox2->setChecked(settings.useWebDkps);
   CheckBox3->setChecked(settings.autoUpdateDkps);
   CheckBox4->setChecked(settings.secretBids);
+  exportFile_ = ExportFileFromSettings(settings.exportFile);
+  if (!exportFile_.isEmpty()) SaveDialog1->FileName = ExportProposal(exportFile_);
 }
 
 WindowSettings TFormUpdate::CurrentSettings() const {
   const BidSettings bids = CurrentBidSettings();
+  // The file read at the start keeps its bytes unless an export chose another.
+  const bool exportFileAsRead = exportFile_ == ExportFileFromSettings(read_.exportFile);
   return {Bytes(Edit1, read_.url),
           bids.minBid,
           bids.maxBid,
@@ -320,7 +324,8 @@ WindowSettings TFormUpdate::CurrentSettings() const {
           CheckBox1->isChecked(),
           CheckBox2->isChecked(),
           CheckBox3->isChecked(),
-          CheckBox4->isChecked()};
+          CheckBox4->isChecked(),
+          exportFileAsRead ? read_.exportFile : ExportFileForSettings(exportFile_)};
 }
 
 BidSettings TFormUpdate::CurrentBidSettings() const {
@@ -348,7 +353,7 @@ void TFormUpdate::FetchStandings() {
   if (!HttpCli1->Ready()) return;
   const std::string url = Bytes(Edit1, read_.url);
   HttpCli1->URL = QByteArray::fromStdString(url);
-  poolId_ = PoolIdFromFragment(FragmentOf(url).value_or(std::string_view()));
+  poolId_ = PoolIdOfAddress(url);
   HttpCli1->SetMultiThreaded(true);
   // Emptied, keeping its room: a repeated download fills memory already mapped.
   PageBuffer.resize(0);
@@ -360,48 +365,32 @@ void TFormUpdate::FetchStandings() {
 }
 
 void TFormUpdate::HttpCli1SessionConnected() {
-  SetStatus(QStringLiteral("Requesting URL to webserver"));
+  SetStatus(QLatin1String(kRequestingText));
 }
 
-void TFormUpdate::HttpCli1SocketError() { SetStatus(QStringLiteral("Unable to connect")); }
+void TFormUpdate::HttpCli1SocketError() { SetStatus(QLatin1String(kUnableToConnectText)); }
 
 void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
   // Room reserved for more than came, or left from an earlier larger page, goes back.
   PageBuffer.squeeze();
   if (errCode == 0) return;
-  QString text = QStringLiteral("Error code: ") + QString::number(errCode);
-  if (errCode == kTlsFailure && !HttpCli1->LastErrorText().isEmpty())
-    text += QStringLiteral(" (") + HttpCli1->LastErrorText() + QLatin1Char(')');
-  SetStatus(text);
+  SetStatus(RequestErrorText(errCode, HttpCli1->LastErrorText()));
 }
 
-// Room for the announced body at once, so the page is not copied as it grows;
-// no more than the client accepts. A relocation's body may already lie in front.
-void TFormUpdate::HttpCli1DocBegin() {
-  PageBuffer.reserve(PageBuffer.size() + static_cast<qsizetype>(HttpCli1->BodyRoomToReserve()));
-}
+void TFormUpdate::HttpCli1DocBegin() { ReserveForBody(PageBuffer, *HttpCli1); }
 
 void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
-  ReserveForAppend(PageBuffer, len);
-  PageBuffer.append(buffer, len);
+  AppendPiece(PageBuffer, buffer, len);
   SetStatus(QString::number(PageBuffer.size()));
 }
 
-// A points export of an EQdkp Plus site is told from a classic standings page
-// by its content; each has its own reader.
 void TFormUpdate::HttpCli1DocEnd() {
   members_->Clear();
-  SetStatus(QStringLiteral("file downloaded"));
+  SetStatus(QLatin1String(kFileDownloadedText));
   const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
-  const char separator = LocaleDecimalSeparator();
-  const bool allowFloats = CheckBox1->isChecked();
-  if (std::optional<PointsExportResult> exported =
-          ReadPointsExport(page, poolId_, separator, allowFloats)) {
-    ShowMembers(std::move(exported->rows), DescribeEnd(*exported));
-    return;
-  }
-  StandingsResult result = ParseStandings(page, separator, allowFloats);
-  ShowMembers(std::move(result.rows), DescribeStop(result));
+  PageReading reading =
+      ReadPage(page, poolId_, LocaleDecimalSeparator(), CheckBox1->isChecked());
+  ShowMembers(std::move(reading.rows), reading.endText);
 }
 
 // Rows into the list; a read that did not complete says so in the status line.
@@ -410,17 +399,41 @@ void TFormUpdate::ShowMembers(std::vector<MemberRow> rows, const std::string& en
   if (!endText.empty()) SetStatus(Decoded(endText));
 }
 
+// The file's text is built before the dialog opens: a download that ends
+// while the dialog is open may refill the list, but the file gets what the
+// preview shows.
 void TFormUpdate::Button1Click() {
-  const BidSettings bids = CurrentBidSettings();
-  const char separator = LocaleDecimalSeparator();
-  if (!NumericFieldsValid(bids, separator)) {
-    SetStatus(QStringLiteral("There are error in numeric values"));
+  const std::size_t members = members_->Rows().size();
+  const std::optional<std::string> fileText =
+      ExportFileText(members_->Rows(), CurrentBidSettings(), LocaleDecimalSeparator());
+  if (!fileText) {
+    SetStatus(QLatin1String(kNumericFieldsErrorText));
     return;
   }
-  const std::string fileText = BuildLuaExport(members_->Rows(), bids, separator);
-  ShowPreview(*RichEdit1, fileText);
-  if (SaveDialog1->Execute()) SaveFileReplacing(SaveDialog1->FileName, fileText);
+  ShowPreview(*RichEdit1, *fileText);
+  if (SaveDialog1->Execute()) SaveExport(SaveDialog1->FileName, *fileText, members);
   RichEdit1->appendPlainText(QString());
+}
+
+// A save that fails throws, and the message box shows why; the path is kept
+// for the next run only once the file is written.
+void TFormUpdate::SaveExport(const QString& path, std::string_view fileText, std::size_t members) {
+  if (members == 0 && FileListsMembers(path) && !ReplaceWithEmptyListConfirmed(path)) {
+    SetStatus(QLatin1String(kNotExportedText));
+    return;
+  }
+  SaveFileReplacing(path, fileText);
+  exportFile_ = path;
+  SetStatus(ExportedText(members, path));
+}
+
+bool TFormUpdate::ReplaceWithEmptyListConfirmed(const QString& path) {
+  QMessageBox question(QMessageBox::Question,
+                       ApplicationTitle(QCoreApplication::applicationFilePath()),
+                       ReplaceWithEmptyListQuestion(path), QMessageBox::Yes | QMessageBox::No, this);
+  question.setObjectName(QStringLiteral("ReplaceWithEmptyListQuestion"));
+  question.setDefaultButton(QMessageBox::No);
+  return question.exec() == QMessageBox::Yes;
 }
 
 }  // namespace updater

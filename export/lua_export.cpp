@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "export/exported_members.h"
 #include "files/file_saver.h"
 #include "standings/locale_number.h"
 
@@ -142,6 +143,11 @@ void SaveFileReplacing(const QString& path, std::string_view bytes) {
   } catch (const EFileSaveError& error) {
     throw EFCreateError(error.what());
   }
+}
+
+bool FileListsMembers(const QString& path) {
+  const FileContent start = ReadFileStart(path, kLuaFileSave.links, kMemberTableLookAhead);
+  return start.state == FileContent::State::Read && ListsMembers(start.bytes);
 }
 
 }  // namespace updater

@@ -24,7 +24,7 @@ namespace {
 using test::Find;
 
 WindowSettings Defaults() {
-  return {kDefaultUrl, "0", "9999", "0", "0", "0", false, true, true, false};
+  return {kDefaultUrl, "0", "9999", "0", "0", "0", false, true, true, false, ""};
 }
 
 // The defaults with "Max" at 42, and "Url" as given.
@@ -99,7 +99,7 @@ WindowSettings Shown(const TFormUpdate& window) {
   return {Text(window, "Edit1"),       Text(window, "Edit2"),       Text(window, "Edit3"),
           Text(window, "Edit4"),       Text(window, "Edit5"),       Text(window, "Edit6"),
           Ticked(window, "CheckBox1"), Ticked(window, "CheckBox2"), Ticked(window, "CheckBox3"),
-          Ticked(window, "CheckBox4")};
+          Ticked(window, "CheckBox4"), /*exportFile=*/""};
 }
 
 bool HoldsInOrder(const std::string& bytes, const std::vector<std::string>& pieces) {

@@ -28,7 +28,8 @@ WindowSettings DefaultSettings() {
           /*allowFloats=*/false,
           /*useWebDkps=*/true,
           /*autoUpdateDkps=*/true,
-          /*secretBids=*/false};
+          /*secretBids=*/false,
+          /*exportFile=*/""};
 }
 
 // Every field differs from its default.
@@ -42,7 +43,8 @@ WindowSettings ChangedSettings() {
           /*allowFloats=*/true,
           /*useWebDkps=*/false,
           /*autoUpdateDkps=*/false,
-          /*secretBids=*/true};
+          /*secretBids=*/true,
+          /*exportFile=*/""};
 }
 
 class SettingsFileTest : public testing::Test {
@@ -104,7 +106,7 @@ TEST_F(SettingsFileTest, NamesInAnyCaseAreRead) {
       "USEWEBDKPS=0\r\n"
       "AUTOUPDATEDKPS=0\r\n"
       "secretbids=1\r\n");
-  const WindowSettings expected{"http://a", "3", "4", "5", "6", "7", true, false, false, true};
+  const WindowSettings expected{"http://a", "3", "4", "5", "6", "7", true, false, false, true, ""};
   EXPECT_EQ(LoadSettings(IniPath()), expected);
 }
 
@@ -148,14 +150,46 @@ WindowSettings WithEightBitText() {
   return s;
 }
 
+// A path with letters beyond ASCII, kept as UTF-8.
+WindowSettings WithExportFile() {
+  WindowSettings s = ChangedSettings();
+  s.exportFile = "/home/officer/Interface/AddOns/Quorvane/Quorvan\xC3\xAB.lua";
+  return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, RoundTripTest,
                          testing::Values(RoundTripCase{"Defaults", DefaultSettings()},
                                          RoundTripCase{"AllChanged", ChangedSettings()},
                                          RoundTripCase{"EmptyUrl", WithEmptyUrl()},
                                          RoundTripCase{"OnlyAutoUpdateCleared",
                                                        OnlyAutoUpdateCleared()},
-                                         RoundTripCase{"EightBitText", WithEightBitText()}),
+                                         RoundTripCase{"EightBitText", WithEightBitText()},
+                                         RoundTripCase{"ExportFile", WithExportFile()}),
                          test::CaseLabel());
+
+// The file's path comes after the ten keys; a file of an older version, which
+// has no such key, reads as having no file remembered.
+TEST_F(SettingsFileTest, TheExportFileIsTheLastKeyAndMayBeMissing) {
+  WriteBytes("[Config]\r\nUrl=http://a\r\nSecretBids=1\r\n");
+  EXPECT_EQ(LoadSettings(IniPath()).exportFile, "");
+  WindowSettings settings = ChangedSettings();
+  settings.exportFile = "C:\\Games\\Quorvane.lua";
+  SaveSettings(IniPath(), settings);
+  EXPECT_EQ(Bytes(),
+            "[Config]\r\n"
+            "Url=http://host.invalid/a?b=c&d=e\r\n"
+            "SecretBids=1\r\n"
+            "Min=5\r\n"
+            "Max=120\r\n"
+            "Take=10\r\n"
+            "Timer=30\r\n"
+            "TimerBid=15\r\n"
+            "AllowFloats=1\r\n"
+            "UseWebDkps=0\r\n"
+            "AutoUpdatedkps=0\r\n"
+            "ExportFile=C:\\Games\\Quorvane.lua\r\n");
+  EXPECT_EQ(LoadSettings(IniPath()), settings);
+}
 
 TEST_F(SettingsFileTest, SaveKeepsForeignContentByteForByte) {
   WriteBytes(

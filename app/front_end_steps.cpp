@@ -1,0 +1,95 @@
+#include "app/front_end_steps.h"
+
+#include <QDir>
+#include <algorithm>
+#include <utility>
+
+#include "download/http_url.h"
+#include "standings/points_export.h"
+
+namespace updater {
+namespace {
+
+// The error number of a TLS failure, whose reason is worth showing with it.
+constexpr std::uint16_t kTlsFailure = 10013;
+
+// Room for `bytes` more, doubling the room when it runs out. An append beyond
+// the room would move the bytes into a new block, copying all of them in one
+// go; reserve() resizes the block where it lies, which for a large block
+// remaps its pages and copies nothing.
+void ReserveForAppend(QByteArray& buffer, qsizetype bytes) {
+  const qsizetype needed = buffer.size() + bytes;
+  if (needed > buffer.capacity()) buffer.reserve(std::max(needed, 2 * buffer.capacity()));
+}
+
+}  // namespace
+
+QString RequestErrorText(std::uint16_t errCode, const QString& lastErrorText) {
+  QString text = QStringLiteral("Error code: ") + QString::number(errCode);
+  if (errCode == kTlsFailure && !lastErrorText.isEmpty())
+    text += QStringLiteral(" (") + lastErrorText + QLatin1Char(')');
+  return text;
+}
+
+void ReserveForBody(QByteArray& page, const THttpCli& client) {
+  page.reserve(page.size() + static_cast<qsizetype>(client.BodyRoomToReserve()));
+}
+
+void AppendPiece(QByteArray& page, const char* buffer, int len) {
+  ReserveForAppend(page, len);
+  page.append(buffer, len);
+}
+
+std::string PoolIdOfAddress(std::string_view url) {
+  return PoolIdFromFragment(FragmentOf(url).value_or(std::string_view()));
+}
+
+// A points export of an EQdkp Plus site is told from a classic standings page
+// by its content; each has its own reader.
+PageReading ReadPage(std::string_view page, std::string_view poolId, char decimalSeparator,
+                     bool allowFloats) {
+  if (std::optional<PointsExportResult> exported =
+          ReadPointsExport(page, poolId, decimalSeparator, allowFloats)) {
+    std::string endText = DescribeEnd(*exported);
+    return {std::move(exported->rows), std::move(endText)};
+  }
+  StandingsResult result = ParseStandings(page, decimalSeparator, allowFloats);
+  std::string endText = DescribeStop(result);
+  return {std::move(result.rows), std::move(endText)};
+}
+
+std::string StatusAfterReading(const PageReading& reading) {
+  return reading.endText.empty() ? std::string(kFileDownloadedText) : reading.endText;
+}
+
+BidSettings BidSettingsOf(const WindowSettings& settings) {
+  return {settings.minBid,     settings.maxBid,         settings.take,
+          settings.timer,      settings.timerBid,       settings.useWebDkps,
+          settings.autoUpdateDkps, settings.secretBids};
+}
+
+std::optional<std::string> ExportFileText(const std::vector<MemberRow>& rows,
+                                          const BidSettings& bids, char decimalSeparator) {
+  if (!NumericFieldsValid(bids, decimalSeparator)) return std::nullopt;
+  return BuildLuaExport(rows, bids, decimalSeparator);
+}
+
+QString ShownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString ExportedText(std::size_t members, const QString& path) {
+  const QString noun = members == 1 ? QStringLiteral(" member to ") : QStringLiteral(" members to ");
+  return QStringLiteral("Exported ") + QString::number(members) + noun + ShownPath(path);
+}
+
+QString ReplaceWithEmptyListQuestion(const QString& path) {
+  return QStringLiteral("The member list is empty. Replace ") + ShownPath(path) +
+         QStringLiteral(" with a file without members?");
+}
+
+QString ExportFileFromSettings(const std::string& exportFile) {
+  return QString::fromUtf8(exportFile.data(), static_cast<qsizetype>(exportFile.size()));
+}
+
+std::string ExportFileForSettings(const QString& path) { return path.toUtf8().toStdString(); }
+
+}  // namespace updater
