@@ -69,12 +69,7 @@ class ExportTest : public test::InTemporaryFolder {
     EXPECT_TRUE(answered);
   }
   void ExportTo(const QString& path) {
-    Export([&](QFileDialog* dialog) {
-      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      ASSERT_NE(name, nullptr);
-      name->setText(path);
-      QTest::keyClick(name, Qt::Key_Return);
-    });
+    Export([&](QFileDialog* dialog) { test::ChooseInDialog(dialog, path); });
   }
   QString Preview() { return Find<QPlainTextEdit>(*window_, "RichEdit1")->toPlainText(); }
   QString Status() { return Find<TStatusBar>(*window_, "StatusBar1")->SimpleText(); }
@@ -88,7 +83,7 @@ TEST_F(ExportTest, ConfirmedExportWritesTheFileTheAddOnLoads) {
   const QByteArray written = FileBytes(target);
   EXPECT_EQ(written, QByteArray(kWorkedExampleFile));
   EXPECT_EQ(Preview(), PreviewAfterExport(written));
-  EXPECT_EQ(Status(), QStringLiteral("file downloaded")) << "a good export leaves the status";
+  EXPECT_EQ(Status(), QStringLiteral("Exported 2 members to ") + QDir::toNativeSeparators(target));
 
   const test::ExportedTables tables = test::RunExportChunk(written.toStdString());
   EXPECT_EQ(tables.users, (test::LuaNumberTable{{"Zorvak", 120LL}, {"Vexmar", 75LL}}));

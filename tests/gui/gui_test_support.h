@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include "tests/support/modal_answer.h"
@@ -36,6 +39,14 @@ Widget* Find(const QWidget& parent, const char* name) {
   Widget* widget = parent.findChild<Widget*>(QLatin1String(name));
   EXPECT_NE(widget, nullptr) << "no widget named " << name;
   return widget;
+}
+
+// Types `path` into the save dialog's name field and confirms it.
+inline void ChooseInDialog(QFileDialog* dialog, const QString& path) {
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->setText(path);
+  QTest::keyClick(name, Qt::Key_Return);
 }
 
 }  // namespace updater::test
