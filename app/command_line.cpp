@@ -15,9 +15,11 @@
 #include "app/displayed_text.h"
 #include "app/front_end_steps.h"
 #include "download/http_cli.h"
+#include "download/http_url.h"
 #include "export/lua_export.h"
 #include "settings/window_settings.h"
 #include "standings/locale_separator.h"
+#include "standings/read_members.h"
 
 namespace updater {
 namespace {
@@ -86,7 +88,7 @@ class PageDownload {
   explicit PageDownload(const WindowSettings& settings) : settings_(settings) {
     client_.OnSessionConnected = [this] { status_ = QLatin1String(kRequestingText); };
     client_.OnSocketError = [this] { status_ = QLatin1String(kUnableToConnectText); };
-    client_.OnDocBegin = [this] { ReserveForBody(page_, client_); };
+    client_.OnDocBegin = [this] { lastBodyStart_ = BeginBody(page_, client_); };
     client_.OnDocData = [this](const char* buffer, int len) {
       AppendPiece(page_, buffer, len);
       status_ = QString::number(page_.size());
@@ -101,7 +103,7 @@ class PageDownload {
 
   // Runs the request to its end. The reading of the last body, or nothing
   // when the request failed or brought no page; the status says why.
-  std::optional<PageReading> Run() {
+  std::optional<MembersRead> Run() {
     client_.URL = QByteArray::fromStdString(settings_.url);
     try {
       client_.GetASync();
@@ -119,8 +121,8 @@ class PageDownload {
  private:
   void ReadBody() {
     const std::string_view page(page_.constData(), static_cast<std::size_t>(page_.size()));
-    reading_ = ReadPage(page, PoolIdOfAddress(settings_.url), LocaleDecimalSeparator(),
-                        settings_.allowFloats);
+    reading_ = ReadMembers(page, lastBodyStart_, FragmentOf(settings_.url).value_or(""),
+                           LocaleDecimalSeparator(), settings_.allowFloats);
     status_ = Decoded(StatusAfterReading(*reading_));
   }
 
@@ -128,9 +130,10 @@ class PageDownload {
   THttpCli client_;
   QEventLoop loop_;
   QByteArray page_;
+  std::size_t lastBodyStart_ = 0;
   QString status_;
   std::optional<std::uint16_t> errCode_;
-  std::optional<PageReading> reading_;
+  std::optional<MembersRead> reading_;
 };
 
 int Failed(const QString& reason) {
@@ -150,8 +153,8 @@ int Export(const CommandLine& command) {
     return Failed(QStringLiteral(
         "No file to export to: name one (updater --export FILE) or export once from the window"));
   PageDownload download(settings);
-  const std::optional<PageReading> reading = download.Run();
-  if (!reading || !reading->endText.empty()) return Failed(download.Status());
+  const std::optional<MembersRead> reading = download.Run();
+  if (!reading || !reading->stop.empty()) return Failed(download.Status());
   const std::optional<std::string> fileText =
       ExportFileText(reading->rows, BidSettingsOf(settings), LocaleDecimalSeparator());
   if (!fileText) return Failed(QLatin1String(kNumericFieldsErrorText));

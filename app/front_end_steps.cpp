@@ -2,10 +2,7 @@
 
 #include <QDir>
 #include <algorithm>
-#include <utility>
 
-#include "download/http_url.h"
-#include "standings/points_export.h"
 
 namespace updater {
 namespace {
@@ -31,8 +28,9 @@ QString RequestErrorText(std::uint16_t errCode, const QString& lastErrorText) {
   return text;
 }
 
-void ReserveForBody(QByteArray& page, const THttpCli& client) {
+std::size_t BeginBody(QByteArray& page, const THttpCli& client) {
   page.reserve(page.size() + static_cast<qsizetype>(client.BodyRoomToReserve()));
+  return static_cast<std::size_t>(page.size());
 }
 
 void AppendPiece(QByteArray& page, const char* buffer, int len) {
@@ -40,26 +38,8 @@ void AppendPiece(QByteArray& page, const char* buffer, int len) {
   page.append(buffer, len);
 }
 
-std::string PoolIdOfAddress(std::string_view url) {
-  return PoolIdFromFragment(FragmentOf(url).value_or(std::string_view()));
-}
-
-// A points export of an EQdkp Plus site is told from a classic standings page
-// by its content; each has its own reader.
-PageReading ReadPage(std::string_view page, std::string_view poolId, char decimalSeparator,
-                     bool allowFloats) {
-  if (std::optional<PointsExportResult> exported =
-          ReadPointsExport(page, poolId, decimalSeparator, allowFloats)) {
-    std::string endText = DescribeEnd(*exported);
-    return {std::move(exported->rows), std::move(endText)};
-  }
-  StandingsResult result = ParseStandings(page, decimalSeparator, allowFloats);
-  std::string endText = DescribeStop(result);
-  return {std::move(result.rows), std::move(endText)};
-}
-
-std::string StatusAfterReading(const PageReading& reading) {
-  return reading.endText.empty() ? std::string(kFileDownloadedText) : reading.endText;
+std::string StatusAfterReading(const MembersRead& read) {
+  return read.stop.empty() ? std::string(kFileDownloadedText) : read.stop;
 }
 
 BidSettings BidSettingsOf(const WindowSettings& settings) {

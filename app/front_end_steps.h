@@ -1,7 +1,7 @@
 #pragma once
 // The steps that both front ends take, the window and the command line: the
 // status texts of a download, the page collected from the client's events and
-// read into member rows, the rows and the bidding settings made into the
+// the status once it is read, the rows and the bidding settings made into the
 // add-on's file text, and the texts that tell how an export went. Widget-free,
 // so the command line runs them on a core application.
 
@@ -17,7 +17,8 @@
 #include "download/http_cli.h"
 #include "export/lua_export.h"
 #include "settings/window_settings.h"
-#include "standings/standings_parser.h"
+#include "standings/member_row.h"
+#include "standings/read_members.h"
 
 namespace updater {
 
@@ -31,31 +32,16 @@ inline constexpr char kNotExportedText[] = "Not exported";
 QString RequestErrorText(std::uint16_t errCode, const QString& lastErrorText);
 
 // Room for the announced body at once, so the page is not copied as it grows;
-// no more than the client accepts. A relocation's body may already lie in front.
-void ReserveForBody(QByteArray& page, const THttpCli& client);
+// no more than the client accepts. A relocation's body may already lie in
+// front: gives where in the page the beginning body starts.
+std::size_t BeginBody(QByteArray& page, const THttpCli& client);
 
 // A piece of the body appended to the page.
 void AppendPiece(QByteArray& page, const char* buffer, int len);
 
-// The pool that a "#pool=<id>" fragment of the address picks in a points
-// export; empty for the site's first pool.
-std::string PoolIdOfAddress(std::string_view url);
-
-struct PageReading {
-  std::vector<MemberRow> rows;
-  // Why the read did not go through the whole page; empty when it did.
-  std::string endText;
-};
-
-// A downloaded page read by the reader its content asks for: a points export
-// of an EQdkp Plus site (the pool `poolId`, or the first one when empty) or a
-// classic standings page.
-PageReading ReadPage(std::string_view page, std::string_view poolId, char decimalSeparator,
-                     bool allowFloats);
-
 // The status text once the page is read: "file downloaded", or why the read
 // stopped.
-std::string StatusAfterReading(const PageReading& reading);
+std::string StatusAfterReading(const MembersRead& read);
 
 // The bidding settings as config.ini keeps them.
 BidSettings BidSettingsOf(const WindowSettings& settings);

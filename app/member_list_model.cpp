@@ -21,7 +21,10 @@ int MemberListModel::columnCount(const QModelIndex& parent) const {
 QVariant MemberListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
   const MemberRow& row = rows_[static_cast<std::size_t>(index.row())];
-  return Decoded(index.column() == kMember ? row.name : row.points);
+  // A name is UTF-8 after the name rule and shows exactly as the file holds it.
+  if (index.column() == kMember)
+    return QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size()));
+  return Decoded(row.points);
 }
 
 QVariant MemberListModel::headerData(int section, Qt::Orientation orientation, int role) const {

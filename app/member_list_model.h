@@ -5,7 +5,7 @@
 #include <QAbstractTableModel>
 #include <vector>
 
-#include "standings/standings_parser.h"
+#include "standings/member_row.h"
 
 namespace updater {
 

@@ -28,7 +28,9 @@
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
 #include "app/window_frame.h"
+#include "download/http_url.h"
 #include "standings/locale_separator.h"
+#include "standings/read_members.h"
 
 namespace updater {
 
@@ -353,10 +355,11 @@ void TFormUpdate::FetchStandings() {
   if (!HttpCli1->Ready()) return;
   const std::string url = Bytes(Edit1, read_.url);
   HttpCli1->URL = QByteArray::fromStdString(url);
-  poolId_ = PoolIdOfAddress(url);
+  fragment_ = FragmentOf(url).value_or(std::string_view());
   HttpCli1->SetMultiThreaded(true);
   // Emptied, keeping its room: a repeated download fills memory already mapped.
   PageBuffer.resize(0);
+  lastBodyStart_ = 0;
   try {
     HttpCli1->GetASync();
   } catch (...) {
@@ -377,7 +380,7 @@ void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
   SetStatus(RequestErrorText(errCode, HttpCli1->LastErrorText()));
 }
 
-void TFormUpdate::HttpCli1DocBegin() { ReserveForBody(PageBuffer, *HttpCli1); }
+void TFormUpdate::HttpCli1DocBegin() { lastBodyStart_ = BeginBody(PageBuffer, *HttpCli1); }
 
 void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
   AppendPiece(PageBuffer, buffer, len);
@@ -388,9 +391,9 @@ void TFormUpdate::HttpCli1DocEnd() {
   members_->Clear();
   SetStatus(QLatin1String(kFileDownloadedText));
   const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
-  PageReading reading =
-      ReadPage(page, poolId_, LocaleDecimalSeparator(), CheckBox1->isChecked());
-  ShowMembers(std::move(reading.rows), reading.endText);
+  MembersRead read = ReadMembers(page, lastBodyStart_, fragment_, LocaleDecimalSeparator(),
+                                 CheckBox1->isChecked());
+  ShowMembers(std::move(read.rows), read.stop);
 }
 
 // Rows into the list; a read that did not complete says so in the status line.

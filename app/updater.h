@@ -82,9 +82,12 @@ class TFormUpdate : public QWidget {
   void Button1Click();
 
   QByteArray PageBuffer;
-  // The pool that a "#pool=<id>" fragment of the fetched address picks in a
-  // points export; empty for the site's first pool.
-  std::string poolId_;
+  // Where the last reply's body begins in PageBuffer: a relocation's or a
+  // refused first try's body may lie in front of it.
+  std::size_t lastBodyStart_ = 0;
+  // The fetched address's fragment, without '#' (a "pool=<id>" picks the
+  // pool of a points export); empty without one.
+  std::string fragment_;
   QString ConfigDir;
   // The values as read from config.ini, for fields the user has not changed.
   WindowSettings read_;

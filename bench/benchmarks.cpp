@@ -19,7 +19,7 @@
 #include "bench/shown_window.h"
 #include "bench/standings_page.h"
 #include "standings/locale_separator.h"
-#include "standings/points_export.h"
+#include "standings/read_members.h"
 #include "standings/standings_parser.h"
 
 namespace updater::bench {
@@ -84,8 +84,8 @@ void BM_ParsePointsExport(benchmark::State& state) {
   const char separator = LocaleDecimalSeparator();
   std::size_t rows = 0;
   for (auto _ : state) {
-    std::optional<PointsExportResult> result = ReadPointsExport(page->second, {}, separator, false);
-    rows = result ? result->rows.size() : 0;
+    MembersRead result = ReadMembers(page->second, 0, {}, separator, false);
+    rows = result.kind == PageKind::kPointsExport ? result.rows.size() : 0;
     benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page->second.size()));

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Writes the sample standings page (examples/standings.html) from the member
-# table examples/members.tsv (UTF-8, one member a line, tab-separated). The
-# page is ISO 8859-1 encoded, as the web site the program reads serves it.
+# table examples/members.tsv (UTF-8, one member a line, tab-separated), shaped
+# as a classic EQDKP site serves it: ISO 8859-1 with CR LF line ends, a
+# session id in each member link, letters beyond ISO 8859-1 written as the
+# numeric character references a browser sends from an ISO 8859-1 form, and
+# officers' names in bold and alts' in italics in the link text.
 # Usage: make-standings.sh [OUTPUT]   (default: standings.html beside this script)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 output=${1:-$here/standings.html}
 
 page() {
-  awk -F'\t' -v q="'" '
+  awk -F'\t' -v q="'" -v ORS='\r\n' -v session=5f2b8c0e9d41a7361c0b4e8f2a9d7c31 '
+    function link_text(name, rank) {
+      if (rank == "Officer" || rank == "Guild Leader") return "<b>" name "</b>"
+      return rank == "Alt" ? "<i>" name "</i>" : name
+    }
     function sign_class(value) {
       return value + 0 > 0 ? "positive" : (value + 0 < 0 ? "negative" : "neutral")
     }
@@ -52,7 +59,7 @@ page() {
         split(members[i], f, "\t")
         row = (i % 2) ? "row1" : "row2"
         print "  <tr class=\"" row "\" onmouseover=\"this.className=" q "rowhover" q ";\" onmouseout=\"this.className=" q row q ";\">"
-        print "    <td nowrap=\"nowrap\"><a href=\"viewmember.php?s=&amp;name=" f[1] "\">" f[1] "</a></td>"
+        print "    <td nowrap=\"nowrap\"><a href=\"viewmember.php?s=" session "&amp;name=" f[1] "\">" link_text(f[1], f[2]) "</a></td>"
         print "    <td nowrap=\"nowrap\">" f[2] "</td>"
         print "    <td nowrap=\"nowrap\">" f[3] "</td>"
         print "    <td nowrap=\"nowrap\"><span class=\"class_" tolower(f[4]) "\">" f[4] "</span></td>"
@@ -75,5 +82,6 @@ page() {
   ' "$here/members.tsv"
 }
 
-page | iconv -f UTF-8 -t ISO-8859-1 > "$output.tmp"
+page | perl -CS -pe 's/([^\x{00}-\x{FF}])/sprintf("&#%d;", ord($1))/ge' \
+  | iconv -f UTF-8 -t ISO-8859-1 > "$output.tmp"
 mv "$output.tmp" "$output"

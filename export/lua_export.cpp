@@ -110,7 +110,7 @@ std::string LuaNameLiteral(std::string_view name) {
       case '\\':
         literal += "\\\\";
         break;
-      // A name from a points export may hold these; one from a standings page never does.
+      // Character references in either reader may give these.
       case '"':
         literal += "\\\"";
         break;

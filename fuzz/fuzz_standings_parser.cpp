@@ -1,6 +1,6 @@
 // Parses any page with either decimal separator and both number modes, and
-// checks what the rows and the stop information promise: names and points
-// that the export can write, the same members in both modes, a stop that
+// checks what the rows and the stop information promise: names in UTF-8 and
+// points that the export can write, the same members in both modes, a stop that
 // names a member link line, and the same result for the same lines however
 // they are broken and whatever follows the first zero byte.
 //
@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_lines.h"
 #include "standings/locale_number.h"
+#include "standings/member_name.h"
 #include "standings/standings_parser.h"
 
 namespace {
@@ -55,8 +56,8 @@ bool IsLargestDoubleRoundedUp(std::string_view text, char separator) {
 
 void CheckRows(const StandingsResult& result, char separator, bool allowFloats) {
   for (const MemberRow& row : result.rows) {
-    FUZZ_REQUIRE(!row.name.empty());
-    FUZZ_REQUIRE(row.name.find_first_of(std::string_view("\"\r\n\0", 4)) == std::string::npos);
+    FUZZ_REQUIRE(!row.name.empty() && updater::IsValidUtf8(row.name));
+    FUZZ_REQUIRE(row.name.find('\0') == std::string::npos);
     if (allowFloats) {
       FUZZ_REQUIRE(updater::TryReadLocaleNumber(row.points, separator).has_value() ||
                    IsLargestDoubleRoundedUp(row.points, separator));
@@ -80,25 +81,25 @@ void CheckStop(const StandingsResult& result, const std::vector<std::string_view
     FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, lines.size()));
     return;
   }
-  FUZZ_REQUIRE(result.stopLine < lines.size());
-  FUZZ_REQUIRE(lines[result.stopLine].find(kMarker) != std::string_view::npos);
-  FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, result.stopLine));
+  FUZZ_REQUIRE(result.stopLine >= 1 && result.stopLine <= lines.size());
+  const std::size_t markerLine = result.stopLine - 1;  // as an index into the lines
+  FUZZ_REQUIRE(lines[markerLine].find(kMarker) != std::string_view::npos);
+  FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, markerLine));
   FUZZ_REQUIRE(!updater::DescribeStop(result).empty());
   if (result.end == End::MissingPointsLine) {
-    FUZZ_REQUIRE(result.stopLine + kPointsLineDistance >= lines.size());
+    FUZZ_REQUIRE(markerLine + kPointsLineDistance >= lines.size());
     FUZZ_REQUIRE(result.error == "List index out of bounds (" +
-                                     std::to_string(result.stopLine + kPointsLineDistance) + ")");
+                                     std::to_string(markerLine + kPointsLineDistance) + ")");
     return;
   }
-  FUZZ_REQUIRE(result.stopLine + kPointsLineDistance < lines.size());
+  FUZZ_REQUIRE(markerLine + kPointsLineDistance < lines.size());
   constexpr std::string_view kSuffix = "' is not a valid floating point value";
   const std::string_view error = result.error;
   FUZZ_REQUIRE(error.size() > kSuffix.size() + 1 && error.starts_with('\'') &&
                error.ends_with(kSuffix));
   const std::string_view points = error.substr(1, error.size() - 1 - kSuffix.size());
   FUZZ_REQUIRE(!updater::TryReadLocaleNumber(points, separator).has_value());
-  FUZZ_REQUIRE(lines[result.stopLine + kPointsLineDistance].find("class=") !=
-               std::string_view::npos);
+  FUZZ_REQUIRE(lines[markerLine + kPointsLineDistance].find("class=") != std::string_view::npos);
 }
 
 }  // namespace

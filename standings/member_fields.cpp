@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "standings/byte_masks.h"
+#include "standings/member_name.h"
 #include "standings/short_text.h"
-#include "standings/standings_parser.h"
 
 namespace updater {
 
@@ -18,44 +18,15 @@ namespace {
 constexpr char kNameKey[] = "name=";
 constexpr char kClassKey[] = "class=";
 
-// ISO 8859-1 letters that the add-on wants as UTF-8. Not every letter is in
-// the set (Ã, Å, Æ, Õ, Ø and others stay single bytes), so it is spelled out.
-constexpr bool IsConvertedNameByte(unsigned byte) {
-  auto in = [byte](unsigned first, unsigned last) { return byte >= first && byte <= last; };
-  return in(0xC0, 0xC2) || byte == 0xC4 || in(0xC7, 0xCF) || in(0xD1, 0xD4) || byte == 0xD6 ||
-         in(0xD9, 0xDC) || in(0xE0, 0xE4) || in(0xE6, 0xEF) || in(0xF1, 0xF6) || in(0xF8, 0xFC);
-}
-
-constexpr std::array<bool, 256> kConvertedNameBytes = [] {
-  std::array<bool, 256> table{};
-  for (unsigned byte = 0; byte < table.size(); ++byte) table[byte] = IsConvertedNameByte(byte);
-  return table;
-}();
-
-// Writes the bytes that `byte` becomes at `out`; returns the end of them.
-char* WriteConvertedNameChar(char* out, unsigned char byte) {
-  if (!kConvertedNameBytes[byte]) {
-    *out++ = static_cast<char>(byte);
-    return out;
-  }
-  *out++ = static_cast<char>(0xC3);
-  *out++ = static_cast<char>(byte - 0x40);
-  return out;
-}
-
 constexpr std::size_t kChunk = 16;
-
-// The searches below are declared inline so that the compiler inlines them
-// where they are called with constant bytes: a call and its set-up would cost
-// as much as the search.
 
 // The first position from `pos` on where `spanBits` sets a bit, or the
 // line's size. `spanBits(at)` gives one bit for each of the `kSpan`
 // positions from `at` on, reading up to `reach` bytes beyond them; `line`
 // holds at least `kSpan` + `reach` bytes. Where no whole span is left, one
 // last span ends at the line's end, overlapping the one before, so no byte
-// beyond the line is read. (The fields lie a few dozen bytes into short
-// lines, where a library search such as memchr costs more than the search.)
+// beyond the line is read. The fields lie a few dozen bytes into short lines,
+// too near for a library search to pay its call.
 template <std::size_t kSpan, typename SpanBits>
 inline std::size_t FirstHit(std::string_view line, std::size_t pos, std::size_t reach,
                             SpanBits spanBits) {
@@ -107,10 +78,14 @@ std::size_t FindKey(std::string_view line, const char (&keyText)[kSize]) {
   return pos < line.size() ? pos : std::string_view::npos;
 }
 
+// Bytes after which a name needs the name rule: the high ones of 8-bit or
+// UTF-8 letters and the '&' of a character reference.
+bool NeedsNameRule(char byte) { return (byte & 0x80) != 0 || byte == '&'; }
+
 // A name shorter than the chunk from its start, which lies within the line.
 struct ShortName {
   std::size_t size;
-  std::uint64_t highBytes;  // bit i set where byte i is 0x80 or above, as converted letters are
+  bool plain;  // no byte needs the name rule
 };
 
 // The short name from `start` on, up to its '"', told by one chunk; nothing
@@ -127,48 +102,13 @@ std::optional<ShortName> ScanShortName(std::string_view line, std::size_t start)
   const std::uint64_t quotes = Bits(Equal(chunk, '"'));
   if (quotes == 0) return std::nullopt;
   const int size = std::countr_zero(quotes);
-  const std::uint64_t high = Bits(Equal(Lowest(chunk, Load(kHighBytes.data())), '\x80'));
-  return ShortName{static_cast<std::size_t>(size), high & ((std::uint64_t{1} << size) - 1)};
-}
-
-// The short name at `bytes` (a chunk of which is readable) with each letter
-// of the set converted. Only its high bytes are looked at one by one; the
-// plain runs between them are moved with copies of a chunk's fixed length,
-// from and into local room that they cannot pass.
-std::string ConvertedShortName(const char* bytes, const ShortName& name) {
-  char in[2 * kChunk] = {};
-  std::memcpy(in, bytes, kChunk);
-  char out[3 * kChunk];  // two bytes for each of up to 15, and a chunk's room beyond
-  std::size_t from = 0;
-  char* to = out;
-  for (std::uint64_t high = name.highBytes; high != 0; high &= high - 1) {
-    const auto at = static_cast<std::size_t>(std::countr_zero(high));
-    std::memcpy(to, in + from, kChunk);
-    to = WriteConvertedNameChar(to + (at - from), static_cast<unsigned char>(in[at]));
-    from = at + 1;
-  }
-  std::memcpy(to, in + from, kChunk);
-  const auto size = static_cast<std::size_t>(to - out) + (name.size - from);
-  return size <= kShortTextRoom ? ShortCopy(out, size) : std::string(out, size);
-}
-
-// The name bytes with each letter of the set converted; the converted
-// letters are counted first, so that the name is sized once.
-std::string ConvertedName(std::string_view raw) {
-  std::size_t converted = 0;
-  for (const char byte : raw) converted += kConvertedNameBytes[static_cast<unsigned char>(byte)];
-  std::string name(raw.size() + converted, '\0');
-  char* out = name.data();
-  for (const char byte : raw) out = WriteConvertedNameChar(out, static_cast<unsigned char>(byte));
-  return name;
+  const std::uint64_t special =
+      Bits(Equal(Lowest(chunk, Load(kHighBytes.data())), '\x80')) | Bits(Equal(chunk, '&'));
+  return ShortName{static_cast<std::size_t>(size),
+                   (special & ((std::uint64_t{1} << size) - 1)) == 0};
 }
 
 }  // namespace
-
-std::string ConvertNameChar(unsigned char byte) {
-  char bytes[2];
-  return std::string(bytes, WriteConvertedNameChar(bytes, byte));
-}
 
 std::string ReadName(std::string_view markerLine) {
   const std::size_t key = FindKey(markerLine, kNameKey);
@@ -177,13 +117,12 @@ std::string ReadName(std::string_view markerLine) {
   // Most names are short and plain ASCII, copied as they are.
   if (const std::optional<ShortName> name = ScanShortName(markerLine, start)) {
     const char* const bytes = markerLine.data() + start;
-    if (name->highBytes == 0) return ShortCopy(bytes, name->size);
-    return ConvertedShortName(bytes, *name);
+    if (name->plain) return ShortCopy(bytes, name->size);
+    return ClassicMemberName(std::string_view(bytes, name->size));
   }
   const std::string_view raw(markerLine.data() + start, FindByte(markerLine, start, '"') - start);
-  const bool plain =
-      std::none_of(raw.begin(), raw.end(), [](char byte) { return (byte & 0x80) != 0; });
-  return plain ? std::string(raw) : ConvertedName(raw);
+  const bool plain = std::none_of(raw.begin(), raw.end(), NeedsNameRule);
+  return plain ? std::string(raw) : ClassicMemberName(raw);
 }
 
 PointsField ReadPointsField(std::string_view pointsLine) {

@@ -5,10 +5,13 @@
 #include <QString>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "standings/locale_number.h"
 #include "standings/member_fields.h"
+#include "standings/member_name.h"
+#include "standings/read_stop.h"
 
 namespace updater {
 
@@ -17,6 +20,8 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kBlanks = " \t\r\n";
 constexpr std::string_view kPoolKey = "pool=";
+constexpr std::string_view kPoolIdBlanks = " \t";
+constexpr std::string_view kRootName = "response";
 
 // Qt lets one entity reference, with the references nested in it, expand
 // into at most this many more characters; beyond it the document is not well
@@ -27,6 +32,10 @@ constexpr int kExpansionPerReference = 256;
 // more than about a million characters.
 constexpr std::size_t kMaxEntityReferences = 4096;
 constexpr std::string_view kPredefinedEntities[] = {"amp", "lt", "gt", "apos", "quot"};
+// The real export is six elements deep; a deeper document is read no further.
+constexpr int kMaxDepth = 256;
+// The status line quotes no more than this of a pool id that is no number.
+constexpr std::size_t kShownPoolIdBytes = 40;
 
 std::size_t LineBreaks(std::string_view text) {
   std::size_t breaks = 0;
@@ -37,6 +46,25 @@ std::size_t LineBreaks(std::string_view text) {
   return breaks;
 }
 
+std::string_view Trimmed(std::string_view text, std::string_view blanks) {
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// A decimal number without sign; nothing for any other text or one beyond the range.
+std::optional<std::uint64_t> DecimalNumber(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char digit : digits) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    const auto add = static_cast<std::uint64_t>(digit - '0');
+    if (value > (UINT64_MAX - add) / 10) return std::nullopt;
+    value = value * 10 + add;
+  }
+  return value;
+}
+
 // Where the document begins: after blanks and one UTF-8 byte-order mark.
 std::size_t DocumentStart(std::string_view page) {
   std::size_t start = std::min(page.find_first_not_of(kBlanks), page.size());
@@ -45,6 +73,65 @@ std::size_t DocumentStart(std::string_view page) {
   }
   return start;
 }
+
+// The end of the markup that starts at `pos` with `open` and ends with `close`.
+std::optional<std::size_t> EndOf(std::string_view text, std::size_t pos, std::string_view open,
+                                 std::string_view close) {
+  const std::size_t end = text.find(close, pos + open.size());
+  if (end == std::string_view::npos) return std::nullopt;
+  return end + close.size();
+}
+
+// The end of the document type that starts at `pos`: its '>', which quoted
+// text, comments and processing instructions in its internal subset may hold.
+std::optional<std::size_t> DoctypeEnd(std::string_view text, std::size_t pos) {
+  int subsetDepth = 0;
+  for (std::size_t i = pos + 2; i < text.size(); ++i) {
+    const std::string_view rest = text.substr(i);
+    std::optional<std::size_t> end;
+    if (rest[0] == '"' || rest[0] == '\'') {
+      end = EndOf(text, i, rest.substr(0, 1), rest.substr(0, 1));
+    } else if (rest.starts_with("<!--")) {
+      end = EndOf(text, i, "<!--", "-->");
+    } else if (rest.starts_with("<?")) {
+      end = EndOf(text, i, "<?", "?>");
+    } else {
+      if (rest[0] == '[') ++subsetDepth;
+      if (rest[0] == ']') --subsetDepth;
+      if (rest[0] == '>' && subsetDepth <= 0) return i + 1;
+      continue;
+    }
+    if (!end) return std::nullopt;
+    i = *end - 1;
+  }
+  return std::nullopt;
+}
+
+// Where the root element starts in `document` (from its first '<' on) when
+// it is `response`; nothing otherwise.
+std::optional<std::size_t> ResponseRootStart(std::string_view document) {
+  std::size_t pos = 0;
+  for (;;) {
+    pos = std::min(document.find_first_not_of(kBlanks, pos), document.size());
+    const std::string_view rest = document.substr(pos);
+    std::optional<std::size_t> end;
+    if (rest.starts_with("<?")) {
+      end = EndOf(document, pos, "<?", "?>");
+    } else if (rest.starts_with("<!--")) {
+      end = EndOf(document, pos, "<!--", "-->");
+    } else if (rest.starts_with("<!DOCTYPE")) {
+      end = DoctypeEnd(document, pos);
+    } else if (rest.starts_with('<')) {
+      const std::string_view name = rest.substr(1, rest.find_first_of(" \t\r\n/>", 1) - 1);
+      return name == kRootName ? std::optional<std::size_t>(pos) : std::nullopt;
+    }
+    if (!end) return std::nullopt;
+    pos = *end;
+  }
+}
+
+// The page's text ends at its first zero byte, which no XML text holds.
+std::string_view UpToZeroByte(std::string_view page) { return page.substr(0, page.find('\0')); }
 
 // Whether the '&' or '%' at `pos` starts a reference to a declared entity: a
 // name without blanks or markup, then ';'. Character references and the five
@@ -59,10 +146,8 @@ bool IsEntityReference(std::string_view document, std::size_t pos) {
                                      name) == std::end(kPredefinedEntities);
 }
 
-// The document's length as read: up to its first entity reference beyond the
-// count. The bytes are looked at as ASCII: the reader takes only UTF-8 and
-// ISO-8859-1 documents, and one without zero bytes cannot be UTF-16 or UTF-32.
-std::size_t ReadableLength(std::string_view document) {
+// Where the document's first entity reference beyond the count stands, or its size.
+std::size_t EntityReferencesEnd(std::string_view document) {
   std::size_t references = 0;
   for (std::size_t pos = document.find_first_of("&%"); pos != std::string_view::npos;
        pos = document.find_first_of("&%", pos + 1)) {
@@ -71,84 +156,85 @@ std::size_t ReadableLength(std::string_view document) {
   return document.size();
 }
 
-bool HasAsciiCompatibleEncoding(const QXmlStreamReader& xml) {
-  const QStringView encoding = xml.documentEncoding();
-  return encoding.isEmpty() || encoding.compare(u"UTF-8", Qt::CaseInsensitive) == 0 ||
-         encoding.compare(u"ISO-8859-1", Qt::CaseInsensitive) == 0;
+// Where the document's first byte that is no part of valid UTF-8 stands, or its size.
+std::size_t FirstNonUtf8Byte(std::string_view document) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t at = 0;
+  while (at < document.size()) {
+    std::uint64_t word;
+    if (document.size() - at >= sizeof word) {
+      std::memcpy(&word, document.data() + at, sizeof word);
+      if ((word & kHighBits) == 0) {
+        at += sizeof word;
+        continue;
+      }
+    }
+    const std::size_t length = Utf8SequenceLength(document, at);
+    if (length == 0) return at;
+    at += length;
+  }
+  return document.size();
 }
 
-enum class Root {
-  Response,    // the root element is `response`
-  Other,       // another root element, or no XML document
-  Unfinished,  // the data given so far ends before the root element
+// The encoding that the XML declaration at the document's start names; empty without one.
+std::string_view DeclaredEncoding(std::string_view document) {
+  if (!document.starts_with("<?xml") || document.size() < 6 ||
+      kBlanks.find(document[5]) == std::string_view::npos)
+    return {};
+  const std::string_view declaration = document.substr(0, document.find("?>"));
+  const std::size_t key = declaration.find("encoding");
+  if (key == std::string_view::npos) return {};
+  const std::size_t quote = declaration.find_first_of("\"'", key);
+  if (quote == std::string_view::npos) return {};
+  const std::size_t end = declaration.find(declaration[quote], quote + 1);
+  return declaration.substr(quote + 1, std::min(end, declaration.size()) - quote - 1);
+}
+
+bool IsNamed(std::string_view encoding, std::string_view name) {
+  return std::equal(encoding.begin(), encoding.end(), name.begin(), name.end(),
+                    [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b; });
+}
+
+std::string HexByte(unsigned char byte) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[byte >> 4], kDigits[byte & 0xF]};
+}
+
+// Where the reader stops before the end of the document, and why.
+struct ReadLimit {
+  std::size_t end;
+  std::string reason;  // empty where the whole document is read
 };
 
-Root ReadToRoot(QXmlStreamReader& xml) {
-  for (;;) {
-    switch (xml.readNext()) {
-      case QXmlStreamReader::StartDocument:
-        if (!HasAsciiCompatibleEncoding(xml)) return Root::Other;
-        break;
-      case QXmlStreamReader::StartElement:
-        return xml.qualifiedName() == u"response" ? Root::Response : Root::Other;
-      case QXmlStreamReader::Invalid:
-        return xml.error() == QXmlStreamReader::PrematureEndOfDocumentError ? Root::Unfinished
-                                                                            : Root::Other;
-      case QXmlStreamReader::EndDocument:
-        return Root::Other;
-      default:
-        break;
-    }
+// The document is read up to its first entity reference beyond the count
+// (references grow only where the document declares entities, before its
+// root) and up to its first byte that is no UTF-8 where it is UTF-8 text, so
+// that the reader's own reason for such a byte, given where it decodes its
+// input rather than where the byte stands, is not shown.
+ReadLimit LimitOf(std::string_view document, std::size_t rootStart, bool utf8) {
+  ReadLimit limit{document.size(), {}};
+  if (document.substr(0, rootStart).find("<!ENTITY") != std::string_view::npos) {
+    limit.end = EntityReferencesEnd(document);
+    if (limit.end < document.size())
+      limit.reason = "more than " + std::to_string(kMaxEntityReferences) + " entity references";
   }
-}
-
-enum class Prolog { Response, Other, DeclaresEntities };
-
-// Reads the document piece by piece up to its root element, which on a web
-// page comes within its first bytes, so a classic page costs next to nothing.
-// Entities can be declared only before the root, so when the bytes up to it
-// hold no declaration, nothing in the document expands. A piece that holds
-// one is not read: the caller first bounds the references.
-Prolog ReadProlog(std::string_view document) {
-  constexpr std::size_t kPiece = 4096;
-  constexpr std::string_view kDeclaration = "<!ENTITY";
-  QXmlStreamReader xml;
-  xml.setEntityExpansionLimit(kExpansionPerReference);
-  for (std::size_t fed = 0;;) {
-    switch (ReadToRoot(xml)) {
-      case Root::Response:
-        return Prolog::Response;
-      case Root::Other:
-        return Prolog::Other;
-      case Root::Unfinished:
-        break;
-    }
-    if (fed == document.size()) return Prolog::Other;
-    const std::size_t piece = std::min(kPiece, document.size() - fed);
-    // A declaration may begin at the end of the piece before.
-    const std::size_t overlap = std::min(fed, kDeclaration.size() - 1);
-    if (document.substr(fed - overlap, piece + overlap).find(kDeclaration) !=
-        std::string_view::npos)
-      return Prolog::DeclaresEntities;
-    xml.addData(QByteArray(document.data() + fed, static_cast<qsizetype>(piece)));
-    fed += piece;
+  const std::size_t badByte = utf8 ? FirstNonUtf8Byte(document) : document.size();
+  if (badByte < limit.end) {
+    limit.end = badByte;
+    limit.reason =
+        "byte " + HexByte(static_cast<unsigned char>(document[badByte])) + " hex is not UTF-8";
   }
-}
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  return limit;
 }
 
 struct PointsRules {
-  std::string_view poolId;
+  const std::optional<PoolRequest>& pool;
   char decimalSeparator;
   bool allowFloats;
 };
 
 struct PoolPoints {
-  std::string id;
+  std::optional<std::uint64_t> id;
   std::string points;
   std::size_t line = 0;  // of points_current
 };
@@ -159,91 +245,170 @@ struct Player {
   std::optional<PoolPoints> points;
 };
 
+struct Pool {
+  std::string id;
+  std::string name;
+};
+
 // Walks the document from the root's start: `status` and `error` below the
-// root, each `players/player` with its `name`, `hidden` and `points`.
+// root, each `players/player` with its `name`, `hidden` and `points`, and the
+// pools of `multidkp_pools`. Every element is read in one loop over the
+// reader's tokens, never by a call per level, and no deeper than kMaxDepth.
 class ExportReader {
  public:
   ExportReader(QXmlStreamReader& xml, const PointsRules& rules) : xml_(xml), rules_(rules) {}
 
   PointsExportResult Read() {
-    while (xml_.readNextStartElement()) {
+    while (NextChild()) {
       if (IsElement(u"status")) {
-        siteError_ = Trimmed(Text()) == "0";
+        siteError_ = Trimmed(Text(), kBlanks) == "0";
       } else if (IsElement(u"error")) {
         siteMessage_ = Text();
       } else if (IsElement(u"players")) {
         ReadPlayers();
+      } else if (IsElement(u"multidkp_pools")) {
+        ReadPools();
       } else {
-        xml_.skipCurrentElement();
+        Skip();
       }
     }
     // Whatever follows the root must still be well formed.
-    while (!xml_.atEnd()) xml_.readNext();
+    while (Advance()) {
+    }
     return Finish();
   }
 
  private:
   bool IsElement(QStringView name) const { return xml_.name() == name; }
 
-  // The element's text with entities decoded, as UTF-8.
+  // The next token; false at the document's end or at an error.
+  bool Advance() {
+    switch (xml_.readNext()) {
+      case QXmlStreamReader::Invalid:
+      case QXmlStreamReader::EndDocument:
+        return false;
+      case QXmlStreamReader::StartElement:
+        if (++depth_ > kMaxDepth) {
+          xml_.raiseError(QStringLiteral("elements nested more than %1 deep").arg(kMaxDepth));
+          return false;
+        }
+        return true;
+      case QXmlStreamReader::EndElement:
+        --depth_;
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  // Reads on to the next child element's start: true there, false at the end
+  // of the element whose children are read, or of the document.
+  bool NextChild() {
+    while (Advance()) {
+      if (xml_.isStartElement()) return true;
+      if (xml_.isEndElement()) return false;
+    }
+    return false;
+  }
+
+  // Reads past the end of the element just begun.
+  void Skip() {
+    const int outside = depth_ - 1;
+    while (depth_ > outside && Advance()) {
+    }
+  }
+
+  // The text of the element just begun, its children's included, with
+  // entities decoded, as UTF-8; the element is read past its end.
   std::string Text() {
-    const QByteArray text = xml_.readElementText(QXmlStreamReader::IncludeChildElements).toUtf8();
-    return std::string(text.constData(), static_cast<std::size_t>(text.size()));
+    const int outside = depth_ - 1;
+    QString text;
+    while (Advance() && depth_ > outside) {
+      if (xml_.isCharacters() || xml_.isEntityReference()) text += xml_.text();
+    }
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   }
 
   void ReadPlayers() {
-    while (xml_.readNextStartElement()) {
+    while (NextChild()) {
       if (IsElement(u"player")) {
         AddRow(ReadPlayer());
       } else {
-        xml_.skipCurrentElement();
+        Skip();
       }
     }
   }
 
   Player ReadPlayer() {
     Player player;
-    while (xml_.readNextStartElement()) {
+    while (NextChild()) {
       if (IsElement(u"name")) {
         player.name = Text();
       } else if (IsElement(u"hidden")) {
-        player.hidden = Trimmed(Text()) == "1";
+        player.hidden = Trimmed(Text(), kBlanks) == "1";
       } else if (IsElement(u"points")) {
         player.points = ReadPoints();
       } else {
-        xml_.skipCurrentElement();
+        Skip();
       }
     }
     return player;
   }
 
+  bool IsPoolAskedFor(const std::optional<std::uint64_t>& id) const {
+    return !rules_.pool || (id && rules_.pool->id == id);
+  }
+
   // The player's first pool, or the one the rules name.
   std::optional<PoolPoints> ReadPoints() {
     std::optional<PoolPoints> chosen;
-    while (xml_.readNextStartElement()) {
+    while (NextChild()) {
       if (IsElement(u"multidkp_points") && !chosen) {
         PoolPoints pool = ReadPool();
-        if (rules_.poolId.empty() || pool.id == rules_.poolId) chosen = std::move(pool);
+        if (IsPoolAskedFor(pool.id)) chosen = std::move(pool);
       } else {
-        xml_.skipCurrentElement();
+        Skip();
       }
     }
+    if (chosen) poolSeen_ = true;
     return chosen;
   }
 
   PoolPoints ReadPool() {
     PoolPoints pool;
-    while (xml_.readNextStartElement()) {
+    while (NextChild()) {
       if (IsElement(u"multidkp_id")) {
-        pool.id = Trimmed(Text());
+        pool.id = DecimalNumber(Trimmed(Text(), kBlanks));
       } else if (IsElement(u"points_current")) {
         pool.line = static_cast<std::size_t>(xml_.lineNumber());
-        pool.points = Trimmed(Text());
+        pool.points = Trimmed(Text(), kBlanks);
       } else {
-        xml_.skipCurrentElement();
+        Skip();
       }
     }
     return pool;
+  }
+
+  void ReadPools() {
+    while (NextChild()) {
+      if (!IsElement(u"multidkp_pool")) {
+        Skip();
+        continue;
+      }
+      Pool pool;
+      while (NextChild()) {
+        if (IsElement(u"id")) {
+          pool.id = Trimmed(Text(), kBlanks);
+        } else if (IsElement(u"name")) {
+          pool.name = Trimmed(Text(), kBlanks);
+        } else {
+          Skip();
+        }
+      }
+      if (IsPoolAskedFor(DecimalNumber(pool.id))) poolSeen_ = true;
+      pools_.push_back(std::move(pool));
+    }
   }
 
   // A whole, visible player with a name and points gets a row; points that
@@ -263,6 +428,17 @@ class ExportReader {
     result_.rows.push_back({std::move(player.name), std::move(*points)});
   }
 
+  // "No pool 3 in this export (pools: 1 Default, 2 Events)".
+  std::string NoPoolMessage() const {
+    std::string message = "No pool " + rules_.pool->shown + " in this export (pools: ";
+    if (pools_.empty()) message += "none";
+    for (std::size_t i = 0; i < pools_.size(); ++i) {
+      if (i > 0) message += ", ";
+      message += pools_[i].id + " " + pools_[i].name;
+    }
+    return message + ")";
+  }
+
   PointsExportResult Finish() {
     if (siteError_) {
       return {{}, PointsExportResult::End::SiteError, 0, std::move(siteMessage_)};
@@ -276,6 +452,8 @@ class ExportReader {
       result_.end = PointsExportResult::End::Stopped;
       result_.stopLine = static_cast<std::size_t>(xml_.lineNumber());
       result_.message.assign(reason.constData(), static_cast<std::size_t>(reason.size()));
+    } else if (rules_.pool && !poolSeen_) {
+      return {{}, PointsExportResult::End::NoPool, 0, NoPoolMessage()};
     }
     return std::move(result_);
   }
@@ -288,53 +466,85 @@ class ExportReader {
   QXmlStreamReader& xml_;
   PointsRules rules_;
   PointsExportResult result_;
+  int depth_ = 1;  // the root's children are read from its start
   bool siteError_ = false;
   std::string siteMessage_;
   std::optional<BadPoints> badPoints_;
+  std::vector<Pool> pools_;
+  bool poolSeen_ = false;  // the pool asked for is listed or a player has it
 };
+
+bool HasAsciiCompatibleEncoding(std::string_view encoding) {
+  return encoding.empty() || IsNamed(encoding, "UTF-8") || IsNamed(encoding, "ISO-8859-1");
+}
+
+// Reads up to the root's start tag; false where the reader meets anything
+// before it that the raw bytes did not show.
+bool ReadToRoot(QXmlStreamReader& xml) {
+  while (!xml.atEnd()) {
+    if (xml.readNext() == QXmlStreamReader::StartElement) {
+      if (xml.qualifiedName() == QLatin1String(kRootName.data(), kRootName.size())) return true;
+      xml.raiseError(QStringLiteral("the first element is not response"));
+    }
+  }
+  return false;
+}
+
+PointsExportResult StoppedAt(std::size_t line, std::string reason) {
+  return {{}, PointsExportResult::End::Stopped, line, std::move(reason)};
+}
 
 }  // namespace
 
-std::string PoolIdFromFragment(std::string_view fragment) {
-  if (!fragment.starts_with(kPoolKey)) return {};
-  return std::string(fragment.substr(kPoolKey.size()));
+std::optional<PoolRequest> PoolFromFragment(std::string_view fragment) {
+  if (!fragment.starts_with(kPoolKey)) return std::nullopt;
+  const std::string_view text = fragment.substr(kPoolKey.size());
+  const std::optional<std::uint64_t> id = DecimalNumber(Trimmed(text, kPoolIdBlanks));
+  if (id) return PoolRequest{id, std::to_string(*id)};
+  const bool cut = text.size() > kShownPoolIdBytes;
+  return PoolRequest{
+      std::nullopt, "\"" + std::string(text.substr(0, kShownPoolIdBytes)) + (cut ? "...\"" : "\"")};
 }
 
-std::optional<PointsExportResult> ReadPointsExport(std::string_view page, std::string_view poolId,
-                                                   char decimalSeparator, bool allowFloats) {
-  const std::size_t start = DocumentStart(page);
-  std::string_view document = page.substr(start);
-  // A zero byte second means UTF-16 or UTF-32, which no export is.
-  if (!document.starts_with('<') || document.substr(1, 1) == std::string_view("\0", 1))
-    return std::nullopt;
-  const Prolog prolog = ReadProlog(document);
-  if (prolog == Prolog::Other) return std::nullopt;
+bool IsPointsExport(std::string_view body) {
+  const std::string_view page = UpToZeroByte(body);
+  return ResponseRootStart(page.substr(DocumentStart(page))).has_value();
+}
 
-  // The page's text ends at its first zero byte, which no XML text holds.
-  document = document.substr(0, document.find('\0'));
-  const std::size_t readable =
-      prolog == Prolog::DeclaresEntities ? ReadableLength(document) : document.size();
+PointsExportResult ReadPointsExport(std::string_view body, const std::optional<PoolRequest>& pool,
+                                    char decimalSeparator, bool allowFloats) {
+  const std::string_view page = UpToZeroByte(body);
+  const std::size_t start = DocumentStart(page);
+  const std::string_view document = page.substr(start);
+  // Lines are counted from the body's start, blanks before the document included.
+  const std::size_t linesBefore = LineBreaks(page.substr(0, start));
+  const std::string_view encoding = DeclaredEncoding(document);
+  if (!HasAsciiCompatibleEncoding(encoding)) {
+    return StoppedAt(linesBefore + 1, "encoding " + std::string(encoding) + " is not supported");
+  }
+  const ReadLimit limit =
+      LimitOf(document, ResponseRootStart(document).value_or(0), !IsNamed(encoding, "ISO-8859-1"));
   // Read through a device, the reader decodes the text piece by piece rather
   // than all of it at once.
-  QByteArray bytes = QByteArray::fromRawData(document.data(), static_cast<qsizetype>(readable));
+  QByteArray bytes = QByteArray::fromRawData(document.data(), static_cast<qsizetype>(limit.end));
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
   QXmlStreamReader xml(&device);
   xml.setEntityExpansionLimit(kExpansionPerReference);
-  if (ReadToRoot(xml) != Root::Response) return std::nullopt;
 
-  PointsExportResult result = ExportReader(xml, {poolId, decimalSeparator, allowFloats}).Read();
+  PointsExportResult result =
+      ReadToRoot(xml)
+          ? ExportReader(xml, {pool, decimalSeparator, allowFloats}).Read()
+          : StoppedAt(static_cast<std::size_t>(xml.lineNumber()), xml.errorString().toStdString());
   if (result.end != PointsExportResult::End::Stopped) return result;
-  const std::size_t lastLine = LineBreaks(document.substr(0, readable)) + 1;
-  if (readable < document.size() && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+  const std::size_t lastLine = LineBreaks(document.substr(0, limit.end)) + 1;
+  if (!limit.reason.empty() && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
     result.stopLine = lastLine;
-    result.message = "more than " + std::to_string(kMaxEntityReferences) + " entity references";
+    result.message = limit.reason;
   }
   // The XML reader can count a line break twice when it looks at markup again
   // that the document's end cut short; the stop is never past the last line.
-  result.stopLine = std::min(result.stopLine, lastLine);
-  // Lines are counted from the page's start, blanks before the document included.
-  result.stopLine += LineBreaks(page.substr(0, start));
+  result.stopLine = std::min(result.stopLine, lastLine) + linesBefore;
   return result;
 }
 
@@ -344,8 +554,10 @@ std::string DescribeEnd(const PointsExportResult& result) {
       return {};
     case PointsExportResult::End::SiteError:
       return "The site answered: " + result.message;
+    case PointsExportResult::End::NoPool:
+      return result.message;
     case PointsExportResult::End::Stopped:
-      return "Page read stopped at line " + std::to_string(result.stopLine) + ": " + result.message;
+      return PageReadStopped(result.stopLine, result.message);
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include "standings/locale_number.h"
 #include "standings/member_fields.h"
 #include "standings/page_scanner.h"
+#include "standings/read_stop.h"
 
 namespace updater {
 
@@ -39,10 +40,11 @@ void MakeRoomForRow(std::vector<MemberRow>& rows, std::size_t readBytes, std::si
   rows.reserve(std::max(promisedRows, rows.size() + rows.size() / 8));
 }
 
-StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t line,
+// `lineIndex`: the member link line's index, counted from 0 as the page's lines are.
+StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t lineIndex,
                         std::string error) {
   result.end = end;
-  result.stopLine = line;
+  result.stopLine = lineIndex + 1;
   result.error = std::move(error);
   return result;
 }
@@ -79,7 +81,6 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
         }
       }
       MakeRoomForRow(result.rows, markerPos + 1, page.size());
-      // Filled in place: a braced row would be moved into the list once more.
       MemberRow& row = result.rows.emplace_back();
       row.name = std::move(name);
       row.points = std::move(*points);
@@ -92,7 +93,7 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
 
 std::string DescribeStop(const StandingsResult& result) {
   if (result.end == StandingsResult::End::Complete) return {};
-  return "Page read stopped at line " + std::to_string(result.stopLine + 1) + ": " + result.error;
+  return PageReadStopped(result.stopLine, result.error);
 }
 
 }  // namespace updater

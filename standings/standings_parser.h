@@ -7,15 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace updater {
+#include "standings/member_row.h"
 
-// One row of the member list: the name bytes (ISO 8859-1 letters carried into
-// UTF-8) and the points as number text.
-struct MemberRow {
-  std::string name;
-  std::string points;
-  bool operator==(const MemberRow&) const = default;
-};
+namespace updater {
 
 struct StandingsResult {
   enum class End {
@@ -25,14 +19,10 @@ struct StandingsResult {
   };
   std::vector<MemberRow> rows;  // the members found, in page order
   End end = End::Complete;
-  std::size_t stopLine = 0;  // 0-based number of the member link line where the read stopped
+  std::size_t stopLine = 0;  // the member link line where the read stopped, counted from 1
   std::string error;         // the error's own message when the read stopped early; it
                              // quotes a points text by at most 40 bytes, then "..."
 };
-
-// The bytes a name byte becomes: two bytes (C3, byte - 0x40) for the 48
-// ISO 8859-1 letters that the add-on needs in UTF-8, the byte itself otherwise.
-std::string ConvertNameChar(unsigned char byte);
 
 // Parses the page bytes (up to the first zero byte). `decimalSeparator`
 // replaces every '.' of a points text; `allowFloats` selects general-format
@@ -40,8 +30,8 @@ std::string ConvertNameChar(unsigned char byte);
 StandingsResult ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats);
 
 // The status text for a read that stopped early, e.g.
-// "Page read stopped at line 57: '1,234.50' is not a valid floating point value"
-// (the line counted from 1). Empty for a complete read.
+// "Page read stopped at line 57: '1,234.50' is not a valid floating point value".
+// Empty for a complete read.
 std::string DescribeStop(const StandingsResult& result);
 
 }  // namespace updater

@@ -25,7 +25,7 @@ TEST(DisplayedTextTest, ValidUtf8ShowsDecodedAndEveryOtherByteAsItsCodePageChara
       {"a NUL byte stays a character", "a\0b"sv, std::u16string_view(u"a\0b", 3)},
       {"accented UTF-8", "Zo\xC3\xAB Thandr\xC3\xA9l"sv, u"Zo\u00EB Thandr\u00E9l"},
       {"three- and four-byte UTF-8", "\xE2\x82\xAC \xF0\x9F\x98\x80"sv, u"\u20AC \U0001F600"},
-      {"a lone high byte the transcoding leaves", "\xC5se"sv, u"\u00C5se"},
+      {"a lone high byte", "\xC5se"sv, u"\u00C5se"},
       {"ISO 8859-1 text", "\xE9t\xE9 \xFF"sv, u"\u00E9t\u00E9 \u00FF"},
       {"the code page's own 80 to 9F", "\x80\x8A\x93\x94\x9F"sv, u"\u20AC\u0160\u201C\u201D\u0178"},
       {"unassigned code page bytes", "\x81\x8D\x8F\x90\x9D"sv, u"\u0081\u008D\u008F\u0090\u009D"},

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
@@ -205,8 +206,8 @@ TEST_F(ExportTest, TheNextExportProposesTheChosenPath) {
   });
 }
 
-TEST_F(ExportTest, ThePreviewShowsTheNamesWhileTheFileKeepsTheirBytes) {
-  // Zoë becomes UTF-8; the Å of Åse stays the one byte C5.
+TEST_F(ExportTest, ThePreviewAndTheListShowTheNamesTheFileHolds) {
+  // Zoë and Åse in ISO 8859-1 both become UTF-8.
   TFormUpdateProbe::PageBuffer(*window_) =
       "<a href=\"viewmember.php?name=Zo\xEB\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">1</td>\n"
       "<a href=\"viewmember.php?name=\xC5se\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">2</td>\n";
@@ -215,12 +216,14 @@ TEST_F(ExportTest, ThePreviewShowsTheNamesWhileTheFileKeepsTheirBytes) {
   const QByteArray written = FileBytes(PathIn("Quorvane.lua"));
   EXPECT_TRUE(
       written.startsWith("QuorvaneUsers = {\r\n\t[\"Zo\xC3\xAB\"] = 1,\r\n"
-                         "\t[\"\xC5se\"] = 2,\r\n}"))
+                         "\t[\"\xC3\x85se\"] = 2,\r\n}"))
       << written.left(60).toHex(' ').constData();
   EXPECT_TRUE(
       Preview().startsWith(QString::fromUtf8("QuorvaneUsers = {\n\t[\"Zo\xC3\xAB\"] = 1,\n"
                                              "\t[\"\xC3\x85se\"] = 2,\n}")))
       << Preview().left(60).toStdString();
+  const QAbstractItemModel* list = Find<QTreeView>(*window_, "ListView1")->model();
+  EXPECT_EQ(list->index(1, 0).data().toString().toUtf8(), QByteArray("\xC3\x85se"));
 }
 
 TEST_F(ExportTest, AFieldThatIsNoNumberStopsTheExportBeforeThePreview) {

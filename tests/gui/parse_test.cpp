@@ -30,8 +30,7 @@ struct FloatCase {
 
 TEST_F(ParseTest, APageFromTheServerFillsTheListInPageOrder) {
   const FloatCase cases[] = {{false, "152", "-3"}, {true, "152.5", "-3.7"}};
-  // Zoë in ISO 8859-1 on the page, shown from the UTF-8 the parser makes of it;
-  // the Å of Åse stays the one byte C5 and shows as that character.
+  // Zoë and Åse in ISO 8859-1 on the page, shown from the UTF-8 the parser makes of them.
   const QByteArray page = "<html><table>\r\n" + MemberLines("Aldric", "152.50") +
                           MemberLines("Zo\xEB", "-3.7") + MemberLines("\xC5se", "9") +
                           "</table></html>\r\n";

@@ -117,6 +117,37 @@ const QByteArray kClassicLookingLikeXml =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<html><body><response>\r\n" +
     MemberLines("Aldric", "15") + "</response></body></html>\r\n";
 
+// A byte that is no UTF-8 in a name, near the start and far beyond the
+// first pieces of the document that the reader decodes.
+const QByteArray kBadByteEarly =
+    ExportDocument(Player("Aldric", "15") + Player("Zo\xEB", "3") + Player("Cyra", "7"));
+const QByteArray kBadByteDeep =
+    ExportDocument(Player("Aldric", "15") + "<!-- " + QByteArray(100000, 'x') + " -->\n" +
+                   Player("Zo\xEB", "3") + Player("Cyra", "7"));
+const QByteArray kBadByteInProlog =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Zo\xEB -->\n" +
+    ExportDocument(Player("Aldric", "15")).mid(39);
+
+// A million levels of elements, as a name's text and as the site's status.
+const QByteArray kMillionLevels = QByteArray("<b>").repeated(1000000);
+const QByteArray kDeepName =
+    ExportDocument(Player("Aldric", "15") + Player(kMillionLevels, "3") + Player("Cyra", "7"));
+const QByteArray kDeepStatus =
+    ExportDocument(Player("Aldric", "15")).replace("<status>1", "<status>" + kMillionLevels);
+
+// Every kind of markup that may stand before the root.
+const QByteArray kLongProlog =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a <response> in a comment -->\n"
+    "<?xml-stylesheet href=\"a.xsl\"?>\n<!DOCTYPE response [\n<!-- ]> -->\n"
+    "<!ATTLIST response note CDATA \"]>\">\n]>\n" +
+    ExportDocument(Player("Aldric", "15")).mid(39);
+
+const QByteArray kPoolsOneAndTwo =
+    ExportDocument(PlayerElement("Aldric", {{"1", "152.5"}, {"2", "40"}}) +
+                   PlayerElement("Brannoc", {{"2", "12"}}))
+        .replace("<name>Raids</name>", "<name>Default</name>");
+const QString kNoPoolsOneAndTwo = QStringLiteral(" in this export (pools: 1 Default, 2 Events)");
+
 struct ExportCase {
   const char* label;
   QByteArray body;
@@ -242,6 +273,72 @@ const ExportCase kCases[] = {
      {{"Cyra", "7"}},
      "file downloaded"},
     {"a UTF-16 document is no export", kUtf16, "", false, {}, "file downloaded"},
+    {"a byte that is no UTF-8 stops the read at its line",
+     kBadByteEarly,
+     "",
+     false,
+     {{"Aldric", "15"}},
+     StoppedAt(kBadByteEarly, "Zo\xEB", "byte EB hex is not UTF-8")},
+    {"... far into the document too",
+     kBadByteDeep,
+     "",
+     false,
+     {{"Aldric", "15"}},
+     StoppedAt(kBadByteDeep, "Zo\xEB", "byte EB hex is not UTF-8")},
+    {"... and before the root, where the document is still an export",
+     kBadByteInProlog,
+     "",
+     false,
+     {},
+     StoppedAt(kBadByteInProlog, "Zo\xEB", "byte EB hex is not UTF-8")},
+    {"a million levels in a name stop the read there",
+     kDeepName,
+     "",
+     false,
+     {{"Aldric", "15"}},
+     StoppedAt(kDeepName, kMillionLevels, "elements nested more than 256 deep")},
+    {"a million levels in the status stop the read there",
+     kDeepStatus,
+     "",
+     false,
+     {{"Aldric", "15"}},
+     StoppedAt(kDeepStatus, kMillionLevels, "elements nested more than 256 deep")},
+    {"comments, processing instructions and a document type may come before the root",
+     kLongProlog,
+     "",
+     false,
+     {{"Aldric", "15"}},
+     "file downloaded"},
+    {"a pool the export lacks says which pools it has",
+     kPoolsOneAndTwo,
+     "#pool=3",
+     false,
+     {},
+     "No pool 3" + kNoPoolsOneAndTwo},
+    {"the pool id is a decimal number with blanks around it",
+     kPoolsOneAndTwo,
+     "#pool=\t02 ",
+     false,
+     {{"Aldric", "40"}, {"Brannoc", "12"}},
+     "file downloaded"},
+    {"no id after pool= is no pool",
+     kPoolsOneAndTwo,
+     "#pool=",
+     false,
+     {},
+     "No pool \"\"" + kNoPoolsOneAndTwo},
+    {"nor is an id that is no decimal number",
+     kPoolsOneAndTwo,
+     "#pool=-1",
+     false,
+     {},
+     "No pool \"-1\"" + kNoPoolsOneAndTwo},
+    {"a pool the list leaves out but a player has is read",
+     kTwoPools,
+     "#pool=3",
+     false,
+     {{"Cyra", "9"}},
+     "file downloaded"},
     {"a classic page that looks like XML is read the classic way",
      kClassicLookingLikeXml,
      "",
@@ -282,6 +379,41 @@ TEST_F(PointsExportParse, RowsEqualThoseOfAClassicPageWithTheSameMembers) {
                                Player("Aldric", "0")));
     EXPECT_EQ(Rows(), classic);
     EXPECT_EQ(Rows().size(), 3u);
+  }
+}
+
+// nginx's own page for a relocation, and a refusal's page, in front of the export.
+const QByteArray kRelocationPage =
+    "<html>\r\n<head><title>302 Found</title></head>\r\n<body>\r\n<center><h1>302 Found</h1>"
+    "</center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
+const QByteArray kRefusalPage = "<html><body><h1>401 Authorization Required</h1></body></html>\n";
+
+QByteArray WithBody(const QByteArray& head, const QByteArray& body) {
+  return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(PointsExportParse, AnExportBehindARelocationOrARetryIsReadFromTheLastBody) {
+  const QByteArray document = ExportDocument(Player("Aldric", "15") + Player("Cyra", "7"));
+  const QList<QStringList> rows = {{"Aldric", "15"}, {"Cyra", "7"}};
+  const QByteArray path = "/api.php?function=points&format=xml";
+  {
+    ScriptedServer server({{WithBody("HTTP/1.1 302 Moved Temporarily\r\nLocation: " + path + "\r\n",
+                                     kRelocationPage)},
+                           {Reply(document)}});
+    Parse(server.Url("/old/api.php?function=points&format=xml"));
+    QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && server.Requests().size() == 2, 10000);
+    EXPECT_EQ(ShownRows(), rows);
+    EXPECT_EQ(Status()->SimpleText(), "file downloaded");
+  }
+  {
+    ScriptedServer server(
+        {{WithBody("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"dkp\"\r\n",
+                   kRefusalPage)},
+         {Reply(document)}});
+    Parse("http://officer:secret@127.0.0.1:" + QByteArray::number(server.Port()) + path);
+    QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && server.Requests().size() == 2, 10000);
+    EXPECT_EQ(ShownRows(), rows);
+    EXPECT_EQ(Status()->SimpleText(), "file downloaded");
   }
 }
 

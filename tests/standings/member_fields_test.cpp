@@ -50,11 +50,14 @@ TEST(ReadName, FindsTheNameAtAnyOffsetAndLength) {
       {std::string(40, 'n'), std::string(40, 'n')},
       {"Zorvakmar12345\xE9", "Zorvakmar12345\xC3\xA9"},    // a letter in a chunk's last byte
       {"Zorvakmar123456\xE9", "Zorvakmar123456\xC3\xA9"},  // ... and in the next chunk
-      {"\xC5ke", "\xC5ke"},                                // a high byte kept as it is
+      {"\xC5ke", "\xC3\x85ke"},
       {"\xE9", "\xC3\xA9"},
-      {"\xE9\xC5\xFCz", "\xC3\xA9\xC5\xC3\xBCz"},
-      {"\xFF\x80\xC0", "\xFF\x80\xC3\x80"},
+      {"\xE9\xC5\xFCz", "\xC3\xA9\xC3\x85\xC3\xBCz"},
       {"Zorvakmar1234\xE9\xE9", "Zorvakmar1234\xC3\xA9\xC3\xA9"},  // more than the room
+      {"Zo\xC3\xAB", "Zo\xC3\xAB"},                                // already UTF-8
+      {"&#1051;&#1077;&#1074;", "\xD0\x9B\xD0\xB5\xD0\xB2"},
+      {"Zorvakmar12345&amp;", "Zorvakmar12345&"},   // a reference in a chunk's last byte
+      {"Zorvakmar123456&lt;", "Zorvakmar123456<"},  // ... and in the next chunk
   };
   for (const Case& c : cases) {
     for (std::size_t lead = 0; lead <= kMaxLead; ++lead) {

@@ -45,7 +45,7 @@ struct PageCase {
   std::string page;
   std::vector<MemberRow> rows;
   End end = End::Complete;
-  std::size_t stopLine = 0;
+  std::size_t stopLine = 0;  // counted from 1
   std::string error = {};
 };
 
@@ -77,12 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kNoNameMarker + "\n" + kFiller + "\n",
                  {},
                  End::MissingPointsLine,
-                 0,
+                 1,
                  "List index out of bounds (7)"},
         PageCase{"EmptyName", GoodMember("", "10"), {}},
         PageCase{"LinkParametersBecomePartOfTheName",
                  GoodMember("Aldric&amp;x=%41", "10"),
-                 {{"Aldric&amp;x=%41", "10"}}},
+                 {{"Aldric&x=%41", "10"}}},
         PageCase{
             "FirstNameKeyInAnotherAttribute",
             Member("<a title=\"name=\" href=\"viewmember.php?name=Aldric\">", PointsLine("10")),
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Member(MarkerLine("Aldric"), "<td class=\"positive\" >152.50</td>"),
                  {{"Bea", "7"}},
                  End::BadPoints,
-                 8,
+                 9,
                  "'>152.50' is not a valid floating point value"},
         PageCase{"PointsInAFurtherTag", GoodMember("Aldric", "<b>152.50</b>"), {}},
         PageCase{"PointsRunToTheLineEnd",
@@ -125,14 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                  GoodMember("Aldric", "1") + JoinLines({MarkerLine("Bea"), kFiller, kFiller}),
                  {{"Aldric", "1"}},
                  End::MissingPointsLine,
-                 8,
+                 9,
                  "List index out of bounds (15)"},
         PageCase{
             "BreakAtTheEndAddsNoLine",
             JoinLines({MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller, kFiller}),
             {},
             End::MissingPointsLine,
-            0,
+            1,
             "List index out of bounds (7)"},
         PageCase{"EmptyLineBeforeTheEndCounts",
                  JoinLines({MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller,
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                      JoinLines({kFiller, kFiller, kFiller, kFiller, kFiller}) + PointsLine("5"),
                  {},
                  End::MissingPointsLine,
-                 0,
+                 1,
                  "List index out of bounds (7)"},
         PageCase{"CrLfPage",
                  JoinLines({"<html>", MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller,
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "\r\n"),
                  {{"Aldric", "5"}},
                  End::MissingPointsLine,
-                 9,
+                 10,
                  "List index out of bounds (16)"},
         PageCase{"LoneCrPage",
                  JoinLines({"<html>", MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller,
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "\r"),
                  {{"Aldric", "5"}},
                  End::MissingPointsLine,
-                 9,
+                 10,
                  "List index out of bounds (16)"},
         PageCase{"MarkerInCapitals", "<a HREF=\"viewmember.php?name=Aldric\">\n", {}},
         PageCase{"MarkerWithSingleQuote", "<a href='viewmember.php?name=Aldric'>\n", {}},
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                  MarkerLine("Aldric") + "\n" + std::string(1, '\0') + GoodMember("Bea", "2"),
                  {},
                  End::MissingPointsLine,
-                 0,
+                 1,
                  "List index out of bounds (7)"},
         PageCase{"ZeroByteInThePointsLine",
                  Member(MarkerLine("Aldric"),
@@ -185,25 +185,25 @@ INSTANTIATE_TEST_SUITE_P(
                      GoodMember("Cyr", "1,234.50") + GoodMember("Dana", "1"),
                  {{"Aldric", "3"}, {"Bea", "2"}},
                  End::BadPoints,
-                 16,
+                 17,
                  "'1,234.50' is not a valid floating point value"},
         PageCase{"PointsTextOf40BytesIsQuotedWhole",
                  GoodMember("Aldric", std::string(39, '1') + "x"),
                  {},
                  End::BadPoints,
-                 0,
+                 1,
                  "'" + std::string(39, '1') + "x' is not a valid floating point value"},
         PageCase{"LongerPointsTextIsQuotedBy40BytesAndDots",
                  GoodMember("Aldric", std::string(40, '1') + "x"),
                  {},
                  End::BadPoints,
-                 0,
+                 1,
                  "'" + std::string(40, '1') + "...' is not a valid floating point value"},
         PageCase{"TenMegabytePointsTextIsQuotedBy40Bytes",
                  GoodMember("Bea", "7") + GoodMember("Aldric", "1 " + std::string(10 << 20, '2')),
                  {{"Bea", "7"}},
                  End::BadPoints,
-                 8,
+                 9,
                  "'1 " + std::string(38, '2') + "...' is not a valid floating point value"}),
     test::CaseLabel());
 
@@ -258,26 +258,15 @@ TEST(ParseStandings, ReportsThePointsTextWithTheSeparatorInPlace) {
   EXPECT_EQ(result.error, "'1,234,50' is not a valid floating point value");
 }
 
-TEST(ParseStandings, CarriesLatin1NameLettersIntoUtf8) {
-  const std::string latin1 = "\x5A\x6F\xEB\xC5";          // Zoë and Å, which stays a single byte
+TEST(ParseStandings, ReadsNamesByTheNameRule) {
+  const std::string latin1 = "\x5A\x6F\xEB\xC5";          // Zoë and Å in ISO 8859-1
   const std::string utf8 = "Zo\xC3\xAB\xC3\xA5\xC3\x80";  // Zoëå and À already in UTF-8
-  const StandingsResult result =
-      ParseStandings(GoodMember(latin1, "1") + GoodMember(utf8, "2"), '.', false);
-  EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"\x5A\x6F\xC3\xAB\xC5", "1"}, {utf8, "2"}}));
-}
-
-TEST(ConvertNameChar, TurnsTheLatin1LettersOfTheSetIntoUtf8) {
-  // Of the bytes from C0 up, only these stay single bytes.
-  constexpr std::array<unsigned char, 16> kKept = {0xC3, 0xC5, 0xC6, 0xD0, 0xD5, 0xD7, 0xD8, 0xDD,
-                                                   0xDE, 0xDF, 0xE5, 0xF0, 0xF7, 0xFD, 0xFE, 0xFF};
-  for (int value = 0; value < 256; ++value) {
-    const auto byte = static_cast<unsigned char>(value);
-    const bool converted =
-        byte >= 0xC0 && std::find(kKept.begin(), kKept.end(), byte) == kKept.end();
-    const std::string expected = converted ? std::string{'\xC3', static_cast<char>(byte - 0x40)}
-                                           : std::string(1, static_cast<char>(byte));
-    EXPECT_EQ(ConvertNameChar(byte), expected) << "byte " << value;
-  }
+  const StandingsResult result = ParseStandings(
+      GoodMember(latin1, "1") + GoodMember(utf8, "2") + GoodMember("&#1051;&#1077;&#1074;", "3"),
+      '.', false);
+  EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"\x5A\x6F\xC3\xAB\xC3\x85", "1"},
+                                                 {utf8, "2"},
+                                                 {"\xD0\x9B\xD0\xB5\xD0\xB2", "3"}}));
 }
 
 TEST(DescribeStop, NamesTheLineCountedFromOne) {

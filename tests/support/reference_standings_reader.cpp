@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "standings/locale_number.h"
+#include "standings/member_name.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -149,15 +150,12 @@ std::string_view ScanUpTo(std::string_view line, std::size_t pos, char stop) {
 }
 
 // The transcoded member name: after the first "name=" of the member link
-// line, up to a double quote or the line's end, each byte as ConvertNameChar
-// gives it. Empty without "name=".
+// line, up to a double quote or the line's end, by the name rule. Empty
+// without "name=".
 std::string ReadName(std::string_view markerLine) {
   const std::size_t key = markerLine.find(kNameKey);
   if (key == std::string_view::npos) return {};
-  std::string name;
-  for (const char byte : ScanUpTo(markerLine, key + kNameKey.size(), '"'))
-    name += ConvertNameChar(static_cast<unsigned char>(byte));
-  return name;
+  return ClassicMemberName(ScanUpTo(markerLine, key + kNameKey.size(), '"'));
 }
 
 struct PointsField {
@@ -183,10 +181,11 @@ std::string Quoted(const std::string& points) {
   return points.size() > 40 ? points.substr(0, 40) + "..." : points;
 }
 
-StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t line,
+// `lineIndex`: the member link line's index, counted from 0 as the page's lines are.
+StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t lineIndex,
                         std::string error) {
   result.end = end;
-  result.stopLine = line;
+  result.stopLine = lineIndex + 1;
   result.error = std::move(error);
   return result;
 }

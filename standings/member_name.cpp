@@ -1,0 +1,178 @@
+#include "standings/member_name.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace updater {
+
+namespace {
+
+constexpr char16_t kCp1252From80[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr char32_t kLastCharacter = 0x10FFFF;
+// A reference's text between '&' and ';' is looked for no further than this,
+// so a long name full of '&' costs no more than its length times this; room
+// for leading zeros ("&#x0000041B;").
+constexpr std::size_t kLongestReference = 32;
+
+bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+std::size_t Utf8Length(char32_t character) {
+  return character < 0x80 ? 1 : character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
+}
+
+bool IsSurrogate(char32_t character) { return character >= 0xD800 && character <= 0xDFFF; }
+
+struct NamedReference {
+  std::string_view text;  // between '&' and ';'
+  char character;
+};
+constexpr NamedReference kNamedReferences[] = {
+    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}};
+
+std::optional<unsigned> DigitValue(char digit, unsigned base) {
+  unsigned value;
+  if (digit >= '0' && digit <= '9') {
+    value = static_cast<unsigned>(digit - '0');
+  } else if (base == 16 && digit >= 'a' && digit <= 'f') {
+    value = static_cast<unsigned>(digit - 'a' + 10);
+  } else if (base == 16 && digit >= 'A' && digit <= 'F') {
+    value = static_cast<unsigned>(digit - 'A' + 10);
+  } else {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The character of a numeric reference's digits ("1051", "x41B"), or nothing
+// where they are no number or name no character UTF-8 can carry.
+std::optional<char32_t> NumericReference(std::string_view digits) {
+  unsigned base = 10;
+  if (!digits.empty() && (digits.front() == 'x' || digits.front() == 'X')) {
+    base = 16;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return std::nullopt;
+  char32_t character = 0;
+  for (const char digit : digits) {
+    const std::optional<unsigned> value = DigitValue(digit, base);
+    if (!value) return std::nullopt;
+    character = character * base + *value;
+    if (character > kLastCharacter) return std::nullopt;
+  }
+  if (character == 0 || IsSurrogate(character)) return std::nullopt;
+  return character;
+}
+
+// The character a reference names, its text between '&' and ';' given.
+std::optional<char32_t> ReferencedCharacter(std::string_view reference) {
+  if (reference.starts_with('#')) return NumericReference(reference.substr(1));
+  const auto* named =
+      std::find_if(std::begin(kNamedReferences), std::end(kNamedReferences),
+                   [reference](const NamedReference& r) { return r.text == reference; });
+  if (named == std::end(kNamedReferences)) return std::nullopt;
+  return static_cast<char32_t>(named->character);
+}
+
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
+  const std::uint8_t lead = byte(0);
+  std::size_t length = 0;
+  std::uint8_t secondMin = 0x80, secondMax = 0xBF;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) secondMin = 0xA0;  // overlong below U+0800
+    if (lead == 0xED) secondMax = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) secondMin = 0x90;  // overlong below U+10000
+    if (lead == 0xF4) secondMax = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (bytes.size() - at < length) return 0;
+  if (byte(1) < secondMin || byte(1) > secondMax) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!IsContinuation(byte(i))) return 0;
+  }
+  return length;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = Utf8SequenceLength(bytes, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+char32_t Cp1252Character(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kCp1252From80[byte - 0x80] : char32_t{byte};
+}
+
+void AppendUtf8(std::string& text, char32_t character) {
+  const auto put = [&text](char32_t bits) { text += static_cast<char>(bits); };
+  if (character < 0x80) {
+    put(character);
+  } else if (character < 0x800) {
+    put(0xC0 | (character >> 6));
+    put(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    put(0xE0 | (character >> 12));
+    put(0x80 | ((character >> 6) & 0x3F));
+    put(0x80 | (character & 0x3F));
+  } else {
+    put(0xF0 | (character >> 18));
+    put(0x80 | ((character >> 12) & 0x3F));
+    put(0x80 | ((character >> 6) & 0x3F));
+    put(0x80 | (character & 0x3F));
+  }
+}
+
+std::string Utf8Name(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  std::size_t size = 0;
+  for (const char byte : bytes)
+    size += Utf8Length(Cp1252Character(static_cast<unsigned char>(byte)));
+  std::string name;
+  name.reserve(size);
+  for (const char byte : bytes) AppendUtf8(name, Cp1252Character(static_cast<unsigned char>(byte)));
+  return name;
+}
+
+std::string WithReferencesDecoded(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t amp = text.find('&'); amp != std::string_view::npos;
+       amp = text.find('&', amp + 1)) {
+    const std::size_t length = text.substr(amp + 1, kLongestReference + 1).find(';');
+    if (length == std::string_view::npos) continue;
+    const std::optional<char32_t> character = ReferencedCharacter(text.substr(amp + 1, length));
+    if (!character) continue;
+    decoded.append(text.substr(from, amp - from));
+    AppendUtf8(decoded, *character);
+    amp += length + 1;  // at the ';'
+    from = amp + 1;
+  }
+  decoded.append(text.substr(from));
+  return decoded;
+}
+
+std::string ClassicMemberName(std::string_view bytes) {
+  std::string name = Utf8Name(bytes);
+  if (name.find('&') == std::string::npos) return name;
+  return WithReferencesDecoded(name);
+}
+
+}  // namespace updater

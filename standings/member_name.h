@@ -1,0 +1,38 @@
+#pragma once
+// The name rule: how the bytes of a member's name become the UTF-8 text that
+// the list shows and the add-on's file holds.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+// The length of the valid UTF-8 sequence that starts at `at`, or 0 where none
+// does: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off end.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
+
+bool IsValidUtf8(std::string_view bytes);
+
+// The Windows-1252 character of an 8-bit byte. Its five unassigned bytes
+// (81, 8D, 8F, 90, 9D) give the C1 control of the same number, as Windows'
+// own conversion does; from A0 on the code page is ISO 8859-1.
+char32_t Cp1252Character(unsigned char byte);
+
+// Appends the UTF-8 form of `character`, which is at most U+10FFFF and no surrogate.
+void AppendUtf8(std::string& text, char32_t character);
+
+// Bytes that are valid UTF-8 stay as they are; otherwise each byte from 80 on
+// becomes its Windows-1252 character written in UTF-8, so 5A 6F EB gives 5A 6F C3 AB.
+std::string Utf8Name(std::string_view bytes);
+
+// Numeric character references (&#1051; &#x41B;) and &amp; &lt; &gt; &quot;
+// decoded to UTF-8. A reference to no character UTF-8 can carry (0, a
+// surrogate, beyond U+10FFFF) stays as it is written.
+std::string WithReferencesDecoded(std::string_view text);
+
+// A name as a classic standings page writes it in the member link: raw 8-bit
+// or UTF-8 bytes, characters beyond its code page as numeric references.
+std::string ClassicMemberName(std::string_view bytes);
+
+}  // namespace updater

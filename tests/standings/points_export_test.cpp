@@ -1,0 +1,243 @@
+#include "standings/points_export.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace updater {
+namespace {
+
+using End = PointsExportResult::End;
+
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string Player(const std::string& name, const std::string& points,
+                   const std::string& pool = "1") {
+  return "<player><name>" + name +
+         "</name><hidden>0</hidden><points><multidkp_points><multidkp_id>" + pool +
+         "</multidkp_id><points_current>" + points +
+         "</points_current></multidkp_points></points></player>\n";
+}
+
+// The document around the players, one per line from the third line on.
+std::string Export(const std::string& players) {
+  return std::string(kDeclaration) + "<response><players>\n" + players +
+         "</players><multidkp_pools><multidkp_pool><id>1</id><name>Default</name></multidkp_pool>"
+         "<multidkp_pool><id> 2 </id><name>Events</name></multidkp_pool></multidkp_pools>"
+         "<status>1</status></response>\n";
+}
+
+TEST(IsPointsExport, LooksAtTheFirstElementAfterTheProlog) {
+  struct Case {
+    const char* what;
+    std::string body;
+    bool isExport;
+  };
+  const std::vector<Case> cases = {
+      {"the bare root", "<response/>", true},
+      {"blanks, a byte-order mark, the declaration",
+       " \r\n\xEF\xBB\xBF\n" + std::string(kDeclaration) + "<response>", true},
+      {"comments and processing instructions", "<!-- <html> --><?php echo '<html>'; ?>\n<response>",
+       true},
+      {"a document type with an internal subset holding '>' and ']'",
+       "<!DOCTYPE response [<!ENTITY a \"]>\"><!-- ]> --><?pi ]> ?>]>\n<response>", true},
+      {"a root with attributes", "<response\tversion=\"2\">", true},
+      {"bytes that are no UTF-8 after the root's name", "<response>\xEB\xFF", true},
+      {"a root cut short after its name", "<response", true},
+      {"another root", "<html><response>", false},
+      {"a longer name", "<responses>", false},
+      {"a name with a prefix", "<x:response>", false},
+      {"text before the root", "ok<response>", false},
+      {"an unclosed comment", "<!-- <response>", false},
+      {"an unclosed document type", "<!DOCTYPE response [ <response>", false},
+      {"UTF-16", std::string("<\0r\0e\0s\0p\0o\0n\0s\0e\0>\0", 20), false},
+      {"a zero byte ends the page before the root", std::string("<!-- \0 --><response>", 20),
+       false},
+      {"an empty body", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPointsExport(c.body), c.isExport) << c.what;
+}
+
+TEST(PoolFromFragment, ReadsADecimalIdWithBlanksAround) {
+  struct Case {
+    std::string fragment;
+    std::optional<std::uint64_t> id;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"pool=3", 3, "3"},
+      {"pool= \t03\t ", 3, "3"},
+      {"pool=18446744073709551615", UINT64_MAX, "18446744073709551615"},
+      {"pool=", std::nullopt, "\"\""},
+      {"pool= ", std::nullopt, "\" \""},
+      {"pool=-1", std::nullopt, "\"-1\""},
+      {"pool=3a", std::nullopt, "\"3a\""},
+      {"pool=1 2", std::nullopt, "\"1 2\""},
+      {"pool=18446744073709551616", std::nullopt, "\"18446744073709551616\""},
+      {"pool=" + std::string(50, 'x'), std::nullopt, "\"" + std::string(40, 'x') + "...\""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<PoolRequest> pool = PoolFromFragment(c.fragment);
+    ASSERT_TRUE(pool.has_value()) << c.fragment;
+    EXPECT_EQ(pool->id, c.id) << c.fragment;
+    EXPECT_EQ(pool->shown, c.shown) << c.fragment;
+  }
+  for (const char* other : {"", "top", "Pool=3", " pool=3", "pools=3"})
+    EXPECT_FALSE(PoolFromFragment(other).has_value()) << other;
+}
+
+struct ReadCase {
+  const char* what;
+  std::string body;
+  std::string fragment;
+  std::vector<MemberRow> rows;
+  End end;
+  std::size_t stopLine;
+  std::string message;
+};
+
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// `text` inside `levels` elements.
+std::string Nested(int levels, const std::string& text) {
+  return Repeated("<b>", levels) + text + Repeated("</b>", levels);
+}
+
+const std::string kMillionLevels = Repeated("<b>", 1000000);
+
+const std::vector<ReadCase> kReads = {
+    {"players in order",
+     Export(Player("Aldric", "152.5") + Player("Zo\xC3\xAB", "-3")),
+     "",
+     {{"Aldric", "152"}, {"Zo\xC3\xAB", "-3"}},
+     End::Complete,
+     0,
+     ""},
+    {"a field's text from its children and references, however nested",
+     Export(Player("<b>Al<i>d</i></b>ric&#1051;", "1")),
+     "",
+     {{"Aldric\xD0\x9B", "1"}},
+     End::Complete,
+     0,
+     ""},
+    {"the pool asked for, by its number",
+     Export(Player("Aldric", "1") + Player("Cyra", "7", "02")),
+     "pool=2",
+     {{"Cyra", "7"}},
+     End::Complete,
+     0,
+     ""},
+    {"a pool the export lacks",
+     Export(Player("Aldric", "1")),
+     "pool= 3",
+     {},
+     End::NoPool,
+     0,
+     "No pool 3 in this export (pools: 1 Default, 2 Events)"},
+    {"a pool id that is no number",
+     Export(Player("Aldric", "1")),
+     "pool=x",
+     {},
+     End::NoPool,
+     0,
+     "No pool \"x\" in this export (pools: 1 Default, 2 Events)"},
+    {"an export without a pool list",
+     std::string(kDeclaration) + "<response><players/></response>",
+     "pool=1",
+     {},
+     End::NoPool,
+     0,
+     "No pool 1 in this export (pools: none)"},
+    {"a byte that is no UTF-8",
+     Export(Player("Aldric", "1") + Player("Zo\xEB", "2")),
+     "",
+     {{"Aldric", "1"}},
+     End::Stopped,
+     4,
+     "byte EB hex is not UTF-8"},
+    {"... under a declared ISO-8859-1 is its letter",
+     "<?xml version='1.0' encoding='iso-8859-1'?>\n<response><players>\n" + Player("Zo\xEB", "2") +
+         "</players></response>",
+     "",
+     {{"Zo\xC3\xAB", "2"}},
+     End::Complete,
+     0,
+     ""},
+    {"an encoding the reader does not take",
+     "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<response/>",
+     "",
+     {},
+     End::Stopped,
+     1,
+     "encoding UTF-16 is not supported"},
+    {"a million levels in a name",
+     Export(Player("Aldric", "1") + Player(kMillionLevels, "2")),
+     "",
+     {{"Aldric", "1"}},
+     End::Stopped,
+     4,
+     "elements nested more than 256 deep"},
+    {"a name 256 levels deep, the root's level counted, is read",
+     Export(Player(Nested(252, "Deep"), "1")),
+     "",
+     {{"Deep", "1"}},
+     End::Complete,
+     0,
+     ""},
+    {"one level more is not",
+     Export(Player(Nested(253, "Deep"), "1")),
+     "",
+     {},
+     End::Stopped,
+     3,
+     "elements nested more than 256 deep"},
+    {"a million levels in the status",
+     std::string(kDeclaration) + "<response><status>" + kMillionLevels,
+     "",
+     {},
+     End::Stopped,
+     2,
+     "elements nested more than 256 deep"},
+    {"a million levels below the root",
+     std::string(kDeclaration) + "<response>" + kMillionLevels,
+     "",
+     {},
+     End::Stopped,
+     2,
+     "elements nested more than 256 deep"},
+    {"the site's error",
+     std::string(kDeclaration) + "<response><status>0</status><error>no</error></response>",
+     "",
+     {},
+     End::SiteError,
+     0,
+     "no"},
+};
+
+TEST(ReadPointsExport, ReadsEachShapeOfExport) {
+  for (const ReadCase& c : kReads) {
+    ASSERT_TRUE(IsPointsExport(c.body)) << c.what;
+    const PointsExportResult result =
+        ReadPointsExport(c.body, PoolFromFragment(c.fragment), '.', false);
+    EXPECT_EQ(result.rows, c.rows) << c.what;
+    EXPECT_EQ(result.end, c.end) << c.what;
+    EXPECT_EQ(result.stopLine, c.stopLine) << c.what;
+    EXPECT_EQ(result.message, c.message) << c.what;
+  }
+}
+
+TEST(DescribeEnd, GivesTheStatusTextOfEachEnd) {
+  EXPECT_EQ(DescribeEnd({{}, End::Complete, 0, ""}), "");
+  EXPECT_EQ(DescribeEnd({{}, End::SiteError, 0, "no"}), "The site answered: no");
+  EXPECT_EQ(DescribeEnd({{}, End::NoPool, 0, "No pool 3 in this export (pools: none)"}),
+            "No pool 3 in this export (pools: none)");
+  EXPECT_EQ(DescribeEnd({{}, End::Stopped, 4, "why"}), "Page read stopped at line 4: why");
+}
+
+}  // namespace
+}  // namespace updater
