@@ -17,12 +17,15 @@
 
 #include "tests/support/case_name.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/whole_file.h"
 #include "tests/support/worked_example.h"
 
 namespace updater {
 namespace {
 
+using test::FileBytes;
 using test::ScriptedServer;
+using test::WriteFile;
 
 QByteArray MemberLines(const QByteArray& name, const QByteArray& points) {
   return "<a href=\"viewmember.php?name=" + name + "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">" +
@@ -42,17 +45,6 @@ QByteArray WorkedExampleSettings(const QByteArray& url) {
   return "[Config]\r\nUrl=" + url +
          "\r\nMin=0\r\nMax=9999\r\nTake=0\r\nTimer=0\r\nTimerBid=0\r\nAllowFloats=0\r\n"
          "UseWebDkps=0\r\nAutoUpdatedkps=0\r\nSecretBids=1\r\n";
-}
-
-QByteArray FileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 struct Finished {

@@ -22,31 +22,22 @@
 #include "app/application.h"
 #include "app/updater.h"
 #include "tests/gui/parse_fixture.h"
+#include "tests/support/whole_file.h"
 #include "tests/support/case_name.h"
 #include "tests/support/worked_example.h"
 
 namespace updater {
 namespace {
 
-using test::AnswerNextModal;
 using test::ChooseInDialog;
 using test::Find;
 using test::MemberLines;
 using test::Reply;
+using test::FileBytes;
 using test::ScriptedServer;
+using test::WriteFile;
 
 const QByteArray kNoMembersPage = "<html><body>Not Found</body></html>\r\n";
-
-QByteArray FileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -101,13 +92,7 @@ class ExportRoutineTest : public test::ParseTest {
 
   // Clicks "Export .lua" and answers the save dialog with `answer`.
   void Export(std::function<void(QFileDialog*)> answer) {
-    bool answered = false;
-    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
-      answer(dialog);
-      answered = true;
-    });
-    QTest::mouseClick(Find<QPushButton>(*window_, "Button1"), Qt::LeftButton);
-    EXPECT_TRUE(answered);
+    test::ExportAnswering(*window_, std::move(answer));
   }
   void ExportTo(const QString& path) {
     Export([&](QFileDialog* dialog) { ChooseInDialog(dialog, path); });

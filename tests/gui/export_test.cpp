@@ -18,12 +18,13 @@
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/form_update_probe.h"
 #include "tests/support/lua_chunk_reader.h"
+#include "tests/support/whole_file.h"
 #include "tests/support/worked_example.h"
 
 namespace updater {
 namespace {
 
-using test::AnswerNextModal;
+using test::FileBytes;
 using test::Find;
 
 constexpr char kTwoMembersPage[] =
@@ -35,11 +36,6 @@ using test::kWorkedExampleFile;
 // The preview shows the file's lines and, after the dialog, one empty line.
 QString PreviewAfterExport(const QByteArray& fileText) {
   return QString::fromUtf8(fileText).remove(QLatin1Char('\r'));
-}
-
-QByteArray FileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class ExportTest : public test::InTemporaryFolder {
@@ -61,13 +57,7 @@ class ExportTest : public test::InTemporaryFolder {
 
   // Clicks "Export .lua" and answers its save dialog with `answer`.
   void Export(std::function<void(QFileDialog*)> answer) {
-    bool answered = false;
-    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
-      answer(dialog);
-      answered = true;
-    });
-    QTest::mouseClick(Find<QPushButton>(*window_, "Button1"), Qt::LeftButton);
-    EXPECT_TRUE(answered);
+    test::ExportAnswering(*window_, std::move(answer));
   }
   void ExportTo(const QString& path) {
     Export([&](QFileDialog* dialog) { test::ChooseInDialog(dialog, path); });

@@ -172,22 +172,13 @@ INSTANTIATE_TEST_SUITE_P(Settings, RoundTripTest,
 TEST_F(SettingsFileTest, TheExportFileIsTheLastKeyAndMayBeMissing) {
   WriteBytes("[Config]\r\nUrl=http://a\r\nSecretBids=1\r\n");
   EXPECT_EQ(LoadSettings(IniPath()).exportFile, "");
+  SaveSettings(IniPath(), ChangedSettings());
+  const std::string withoutFile = Bytes();
+  EXPECT_EQ(withoutFile.find("ExportFile"), std::string::npos) << "no key without a file";
   WindowSettings settings = ChangedSettings();
   settings.exportFile = "C:\\Games\\Quorvane.lua";
   SaveSettings(IniPath(), settings);
-  EXPECT_EQ(Bytes(),
-            "[Config]\r\n"
-            "Url=http://host.invalid/a?b=c&d=e\r\n"
-            "SecretBids=1\r\n"
-            "Min=5\r\n"
-            "Max=120\r\n"
-            "Take=10\r\n"
-            "Timer=30\r\n"
-            "TimerBid=15\r\n"
-            "AllowFloats=1\r\n"
-            "UseWebDkps=0\r\n"
-            "AutoUpdatedkps=0\r\n"
-            "ExportFile=C:\\Games\\Quorvane.lua\r\n");
+  EXPECT_EQ(Bytes(), withoutFile + "ExportFile=C:\\Games\\Quorvane.lua\r\n");
   EXPECT_EQ(LoadSettings(IniPath()), settings);
 }
 
