@@ -123,7 +123,9 @@ TEST_F(ExportRoutineTest, ASuccessfulExportSaysHowManyMembersWentWhere) {
   for (const Case& exported : cases) {
     ParseServed(exported.page);
     const QString target = PathIn(QStringLiteral("file%1.lua").arg(++number));
+    const QuestionAnswerer answerer(QMessageBox::No);
     ExportTo(target);
+    EXPECT_TRUE(answerer.Asked().empty()) << "a new file needs no question";
     EXPECT_EQ(Status()->SimpleText(), QLatin1String(exported.status) + Shown(target));
     EXPECT_TRUE(QFileInfo::exists(target));
   }

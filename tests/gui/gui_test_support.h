@@ -58,6 +58,7 @@ inline void ExportAnswering(const QWidget& window, std::function<void(QFileDialo
 inline void ChooseInDialog(QFileDialog* dialog, const QString& path) {
   auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(name, nullptr);
+  dialog->selectFile(path);
   name->setText(path);
   QTest::keyClick(name, Qt::Key_Return);
 }
