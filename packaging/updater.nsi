@@ -41,9 +41,10 @@ Section "Install"
   SetOutPath "${WORK_FOLDER}"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\updater.exe" "" "$INSTDIR\updater.exe" 0
   ; The refresh of the remembered file, in a console window that shows the
-  ; result until a key is pressed; "start /wait" waits for the windowed program.
+  ; result until a key is pressed; "start /b /wait" waits for the windowed program
+  ; and keeps it in this console.
   CreateShortCut "$SMPROGRAMS\${REFRESH_SHORTCUT}.lnk" "$SYSDIR\cmd.exe" \
-    '/c start "" /wait "$INSTDIR\updater.exe" --export & pause' "$INSTDIR\updater.exe" 0
+    '/c start "" /b /wait "$INSTDIR\updater.exe" --export & pause' "$INSTDIR\updater.exe" 0
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
