@@ -2,9 +2,12 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/updater.h"
 
 int main(int argc, char** argv) {
+  // With arguments the program is its command line, which opens no window.
+  if (argc > 1) return updater::RunCommandLine(argc, argv);
   updater::TApplication application(argc, argv);
   application.setWindowIcon(QIcon(QStringLiteral(":/icons/updater.png")));
   QGuiApplication::setDesktopFileName(QStringLiteral("updater"));

@@ -4,10 +4,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +23,7 @@
 
 #include "app/application.h"
 #include "app/displayed_text.h"
+#include "app/front_end_steps.h"
 #include "app/member_list_model.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
@@ -156,13 +159,12 @@ void ShowPreview(QPlainTextEdit& preview, std::string_view fileText) {
   document.setUndoRedoEnabled(undoRedo);
 }
 
-// Room for `bytes` more, doubling the room when it runs out. An append
-// beyond the room would move the bytes into a new block, copying all of them
-// in one go; reserve() resizes the block where it lies, which for a large
-// block remaps its pages and copies nothing.
-void ReserveForAppend(QByteArray& buffer, qsizetype bytes) {
-  const qsizetype needed = buffer.size() + bytes;
-  if (needed > buffer.capacity()) buffer.reserve(std::max(needed, 2 * buffer.capacity()));
+// The remembered file as the save dialog proposes it: in its folder, or by
+// its name alone where the folder is gone, as the system's dialog would not
+// open on a folder that does not exist.
+QString ExportProposal(const QString& rememberedPath) {
+  const QFileInfo file(rememberedPath);
+  return file.absoluteDir().exists() ? rememberedPath : file.fileName();
 }
 
 }  // namespace
@@ -274,6 +276,9 @@ void TFormUpdate::BindHandlers() {
           [this] { TApplication::Guarded([this] { BitBtn1Click(); }); });
   connect(Button1, &QPushButton::clicked, this,
           [this] { TApplication::Guarded([this] { Button1Click(); }); });
+  // Enter in the address starts "Parse", as in an address bar.
+  connect(Edit1, &QLineEdit::returnPressed, this,
+          [this] { TApplication::Guarded([this] { BitBtn1Click(); }); });
   HttpCli1->OnSessionConnected = [this] {
     TApplication::Guarded([this] { HttpCli1SessionConnected(); });
   };
@@ -305,10 +310,15 @@ void TFormUpdate::ApplySettings(const WindowSettings& settings) {
   CheckBox2->setChecked(settings.useWebDkps);
   CheckBox3->setChecked(settings.autoUpdateDkps);
   CheckBox4->setChecked(settings.secretBids);
+  exportFile_ = ExportFileFromSettings(settings.exportFile);
+  if (!exportFile_.isEmpty()) SaveDialog1->FileName = ExportProposal(exportFile_);
 }
 
 WindowSettings TFormUpdate::CurrentSettings() const {
-  return {CurrentBidSettings(), Bytes(Edit1, read_.url), CheckBox1->isChecked()};
+  // The file read at the start keeps its bytes unless an export chose another.
+  const bool exportFileAsRead = exportFile_ == ExportFileFromSettings(read_.exportFile);
+  return {CurrentBidSettings(), Bytes(Edit1, read_.url), CheckBox1->isChecked(),
+          exportFileAsRead ? read_.exportFile : ExportFileForSettings(exportFile_)};
 }
 
 BidSettings TFormUpdate::CurrentBidSettings() const {
@@ -348,11 +358,9 @@ void TFormUpdate::FetchStandings() {
   }
 }
 
-void TFormUpdate::HttpCli1SessionConnected() {
-  SetStatus(QStringLiteral("Requesting URL to webserver"));
-}
+void TFormUpdate::HttpCli1SessionConnected() { SetStatus(QLatin1String(kRequestingText)); }
 
-void TFormUpdate::HttpCli1SocketError() { SetStatus(QStringLiteral("Unable to connect")); }
+void TFormUpdate::HttpCli1SocketError() { SetStatus(QLatin1String(kUnableToConnectText)); }
 
 void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
   // Room reserved for more than came, or left from an earlier larger page, goes back.
@@ -361,48 +369,60 @@ void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
   if (!text.isEmpty()) SetStatus(text);
 }
 
-// Room for the announced body at once, so the page is not copied as it grows;
-// no more than the client accepts. A relocation's body may already lie in front.
-void TFormUpdate::HttpCli1DocBegin() {
-  lastBodyStart_ = static_cast<std::size_t>(PageBuffer.size());
-  PageBuffer.reserve(PageBuffer.size() + static_cast<qsizetype>(HttpCli1->BodyRoomToReserve()));
-}
+void TFormUpdate::HttpCli1DocBegin() { lastBodyStart_ = BeginBody(PageBuffer, *HttpCli1); }
 
 void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
-  ReserveForAppend(PageBuffer, len);
-  PageBuffer.append(buffer, len);
+  AppendPiece(PageBuffer, buffer, len);
   SetStatus(QString::number(PageBuffer.size()));
 }
 
 void TFormUpdate::HttpCli1DocEnd() {
   members_->Clear();
-  SetStatus(QStringLiteral("file downloaded"));
+  SetStatus(QLatin1String(kFileDownloadedText));
   const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
   MembersRead read = ReadMembers(page, lastBodyStart_, fragment_, LocaleDecimalSeparator(),
                                  CheckBox1->isChecked());
-  ShowMembers(std::move(read.rows), read.stop);
+  const QString status = StatusAfterReading(read, *HttpCli1);
+  members_->Append(std::move(read.rows));
+  // A read that did not complete, or a page without members, says so.
+  if (status != QLatin1String(kFileDownloadedText)) SetStatus(status);
 }
 
-// Rows into the list; a read that did not complete says so in the status line,
-// and so does a page without members.
-void TFormUpdate::ShowMembers(std::vector<MemberRow> rows, const std::string& endText) {
-  if (rows.empty() && endText.empty())
-    SetStatus(NoMembersText(HttpCli1->StatusCode(), HttpCli1->ReasonPhrase()));
-  members_->Append(std::move(rows));
-  if (!endText.empty()) SetStatus(Decoded(endText));
-}
-
+// The file's text is built before the dialog opens: a download that ends
+// while the dialog is open may refill the list, but the file gets what the
+// preview shows.
 void TFormUpdate::Button1Click() {
-  const BidSettings bids = CurrentBidSettings();
-  const char separator = LocaleDecimalSeparator();
-  if (!NumericFieldsValid(bids, separator)) {
-    SetStatus(QStringLiteral("There are error in numeric values"));
+  const std::size_t members = members_->Rows().size();
+  const std::optional<std::string> fileText =
+      ExportFileText(members_->Rows(), CurrentBidSettings(), LocaleDecimalSeparator());
+  if (!fileText) {
+    SetStatus(QLatin1String(kNumericFieldsErrorText));
     return;
   }
-  const std::string fileText = BuildLuaExport(members_->Rows(), bids, separator);
-  ShowPreview(*RichEdit1, fileText);
-  if (SaveDialog1->Execute()) SaveFileReplacing(SaveDialog1->FileName, fileText);
+  ShowPreview(*RichEdit1, *fileText);
+  if (SaveDialog1->Execute()) SaveExport(SaveDialog1->FileName, *fileText, members);
   RichEdit1->appendPlainText(QString());
+}
+
+// A save that fails throws, and the message box shows why; the path is kept
+// for the next run only once the file is written.
+void TFormUpdate::SaveExport(const QString& path, std::string_view fileText, std::size_t members) {
+  if (members == 0 && FileListsMembers(path) && !ReplaceWithEmptyListConfirmed(path)) {
+    SetStatus(QLatin1String(kNotExportedText));
+    return;
+  }
+  SaveFileReplacing(path, fileText);
+  exportFile_ = path;
+  SetStatus(ExportedText(members, path));
+}
+
+bool TFormUpdate::ReplaceWithEmptyListConfirmed(const QString& path) {
+  QMessageBox question(
+      QMessageBox::Question, ApplicationTitle(QCoreApplication::applicationFilePath()),
+      ReplaceWithEmptyListQuestion(path), QMessageBox::Yes | QMessageBox::No, this);
+  question.setObjectName(QStringLiteral("ReplaceWithEmptyListQuestion"));
+  question.setDefaultButton(QMessageBox::No);
+  return question.exec() == QMessageBox::Yes;
 }
 
 }  // namespace updater

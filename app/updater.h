@@ -6,8 +6,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "download/http_cli.h"
@@ -89,6 +91,9 @@ class TFormUpdate : public QWidget {
   QString ConfigDir;
   // The values as read from config.ini, for fields the user has not changed.
   WindowSettings read_;
+  // The file of the last export, from config.ini or written in this run; kept
+  // in config.ini at the end.
+  QString exportFile_;
 
   void FetchStandings();
 
@@ -100,8 +105,9 @@ class TFormUpdate : public QWidget {
   WindowSettings CurrentSettings() const;
   BidSettings CurrentBidSettings() const;
   void SetStatus(const QString& text);
-  void ShowMembers(std::vector<MemberRow> rows, const std::string& endText);
   void SaveSettingsReportingFailure() const;
+  void SaveExport(const QString& path, std::string_view fileText, std::size_t members);
+  bool ReplaceWithEmptyListConfirmed(const QString& path);
 };
 
 // The one window, set when the program creates it.

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "export/exported_members.h"
 #include "files/file_saver.h"
 #include "standings/locale_number.h"
 
@@ -138,6 +139,11 @@ std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings
 
 void SaveFileReplacing(const QString& path, std::string_view bytes) {
   SaveFileWholeOrThrow<EFCreateError>(path, bytes, kLuaFileSave);
+}
+
+bool FileListsMembers(const QString& path) {
+  const FileContent start = ReadFileStart(path, kLuaFileSave.links, kMemberTableLookAhead);
+  return start.state == FileContent::State::Read && ListsMembers(start.bytes);
 }
 
 }  // namespace updater

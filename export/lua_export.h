@@ -41,4 +41,9 @@ class EFCreateError : public std::runtime_error {
 // and a symbolic link is written through to its target. Throws EFCreateError.
 void SaveFileReplacing(const QString& path, std::string_view bytes);
 
+// Whether the file at `path` that an export would replace lists members
+// (export/exported_members.h), read from its start and through links as the
+// save follows them. A missing or unreadable file lists none.
+bool FileListsMembers(const QString& path);
+
 }  // namespace updater

@@ -366,7 +366,11 @@ std::string CannotCreateMessage(const QString& path, const FileSavePolicy& polic
   return MessageFor(policy.cannotCreateText, path, policy.path);
 }
 
-FileContent ReadFileWhole(const QString& path, LinkRule links) {
+namespace {
+
+// The file at `path`, as far as `read` takes it from the opened file.
+template <typename Read>
+FileContent ReadFileWith(const QString& path, LinkRule links, Read read) {
   const std::optional<QString> target = ResolveLinks(path, links);
   if (!target) return {FileContent::State::Unreadable, {}};
   const QFileInfo info(*target);
@@ -374,10 +378,21 @@ FileContent ReadFileWhole(const QString& path, LinkRule links) {
   QFile file(*target);
   if (!info.isFile() || !file.open(QIODevice::ReadOnly))
     return {FileContent::State::Unreadable, {}};
-  const QByteArray data = file.readAll();
+  const QByteArray data = read(file);
   if (file.error() != QFileDevice::NoError) return {FileContent::State::Unreadable, {}};
   return {FileContent::State::Read,
           std::string(data.constData(), static_cast<std::size_t>(data.size()))};
+}
+
+}  // namespace
+
+FileContent ReadFileWhole(const QString& path, LinkRule links) {
+  return ReadFileWith(path, links, [](QFile& file) { return file.readAll(); });
+}
+
+FileContent ReadFileStart(const QString& path, LinkRule links, std::size_t maxBytes) {
+  return ReadFileWith(path, links,
+                      [maxBytes](QFile& file) { return file.read(static_cast<qint64>(maxBytes)); });
 }
 
 }  // namespace updater

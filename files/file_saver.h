@@ -18,6 +18,7 @@
 // temporary file and the replace, with the in-place fallback.
 
 #include <QString>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,5 +92,8 @@ struct FileContent {
 // Reads a whole file, following links as `links` allows. A target that is not a
 // regular file, or a read that fails part-way, is Unreadable.
 FileContent ReadFileWhole(const QString& path, LinkRule links);
+
+// The same for no more than the first `maxBytes` bytes of the file.
+FileContent ReadFileStart(const QString& path, LinkRule links, std::size_t maxBytes);
 
 }  // namespace updater

@@ -1,9 +1,11 @@
-// Saves the window's ten values into any config.ini and reads them back. The
-// values must come back (text values cut at 2047 bytes), every line of the
-// file that is not a key line of section Config must still be there in the
-// same order, and saving the same values again must not change the file.
+// Saves the window's ten values and the exported file's path into any
+// config.ini and reads them back. The values must come back (text values cut
+// at 2047 bytes; an empty path writes no key, so the file's own path comes
+// back), every line of the file that is not a key line of section Config must
+// still be there in the same order, and saving the same values again must not
+// change the file.
 //
-// Input: the ten values are taken first, the rest is the file's bytes.
+// Input: the eleven values are taken first, the rest is the file's bytes.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -29,9 +31,9 @@ namespace {
 using updater::WindowSettings;
 
 constexpr std::size_t kMaxReadLength = 2047;
-constexpr std::array<std::string_view, 10> kKeyNames = {
-    "url",      "min",         "max",        "take",           "timer",
-    "timerbid", "allowfloats", "usewebdkps", "autoupdatedkps", "secretbids"};
+constexpr std::array<std::string_view, 11> kKeyNames = {
+    "url",        "min",        "max",        "take",           "timer",     "timerbid",
+    "allowfloats", "usewebdkps", "autoupdatedkps", "secretbids", "exportfile"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -67,7 +69,7 @@ std::string ValueFrom(FuzzedDataProvider& input) {
 WindowSettings SettingsFrom(FuzzedDataProvider& input) {
   WindowSettings settings;
   for (std::string* text : {&settings.url, &settings.minBid, &settings.maxBid, &settings.take,
-                            &settings.timer, &settings.timerBid}) {
+                            &settings.timer, &settings.timerBid, &settings.exportFile}) {
     *text = ValueFrom(input);
   }
   for (bool* ticked : {&settings.allowFloats, &settings.useWebDkps, &settings.autoUpdateDkps,
@@ -77,9 +79,12 @@ WindowSettings SettingsFrom(FuzzedDataProvider& input) {
   return settings;
 }
 
-WindowSettings AsReadBack(WindowSettings settings) {
+// What reading the file back gives after `settings` were saved over a file
+// that held `before`.
+WindowSettings AsReadBack(WindowSettings settings, const WindowSettings& before) {
+  if (settings.exportFile.empty()) settings.exportFile = before.exportFile;
   for (std::string* text : {&settings.url, &settings.minBid, &settings.maxBid, &settings.take,
-                            &settings.timer, &settings.timerBid}) {
+                            &settings.timer, &settings.timerBid, &settings.exportFile}) {
     text->resize(std::min(text->size(), kMaxReadLength));
   }
   return settings;
@@ -159,9 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString& path = IniPath();
 
   WriteFile(path, original);
-  updater::LoadSettings(path);
+  const WindowSettings before = updater::LoadSettings(path);
   updater::SaveSettings(path, settings);
-  FUZZ_REQUIRE(updater::LoadSettings(path) == AsReadBack(settings));
+  FUZZ_REQUIRE(updater::LoadSettings(path) == AsReadBack(settings, before));
 
   const std::string saved = updater::ReadFileBytes(path);
   FUZZ_REQUIRE(IsSubsequence(KeptLines(original), SplitLines(saved)));

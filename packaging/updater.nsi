@@ -12,6 +12,7 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
 !define PRODUCT "Updater"
+!define REFRESH_SHORTCUT "Update Quorvane file"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; The shortcut starts the program here, where it keeps its config.ini.
 !define WORK_FOLDER "$APPDATA\${PRODUCT}"
@@ -39,6 +40,11 @@ Section "Install"
   CreateDirectory "${WORK_FOLDER}"
   SetOutPath "${WORK_FOLDER}"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\updater.exe" "" "$INSTDIR\updater.exe" 0
+  ; The refresh of the remembered file, in a console window that shows the
+  ; result until a key is pressed; "start /b /wait" waits for the windowed program
+  ; and keeps it in this console.
+  CreateShortCut "$SMPROGRAMS\${REFRESH_SHORTCUT}.lnk" "$SYSDIR\cmd.exe" \
+    '/c start "" /b /wait "$INSTDIR\updater.exe" --export & pause' "$INSTDIR\updater.exe" 0
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -55,6 +61,7 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${REFRESH_SHORTCUT}.lnk"
   ; Removed only when empty: the user's config.ini stays.
   RMDir "${WORK_FOLDER}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

@@ -39,6 +39,8 @@ constexpr SwitchKey kSwitchKeys[] = {
     {"SecretBids", "SecretBids", &WindowSettings::secretBids, false},
 };
 
+constexpr std::string_view kExportFileKey = "ExportFile";
+
 }  // namespace
 
 QString ConfigDirFrom(const QString& currentDir) {
@@ -56,6 +58,7 @@ WindowSettings LoadSettings(const QString& iniPath) {
   for (const SwitchKey& key : kSwitchKeys) {
     settings.*key.field = ini.ReadBool(kSection, key.readName, key.fallback);
   }
+  settings.exportFile = ini.ReadString(kSection, kExportFileKey, "");
   return settings;
 }
 
@@ -67,6 +70,7 @@ void SaveSettings(const QString& iniPath, const WindowSettings& settings) {
   for (const SwitchKey& key : kSwitchKeys) {
     ini.WriteBool(kSection, key.writtenName, settings.*key.field);
   }
+  if (!settings.exportFile.empty()) ini.WriteString(kSection, kExportFileKey, settings.exportFile);
   WriteIniFile(iniPath, ini.bytes());
 }
 

@@ -2,7 +2,8 @@
 // The window's ten values as kept in config.ini, section "Config": the
 // bidding settings under the keys "Min", "Max", "Take", "Timer", "TimerBid",
 // "UseWebDkps", "AutoUpdatedkps" (read as "AutoUpdateDkps") and
-// "SecretBids", and these two.
+// "SecretBids", and these two; and the path of the last file exported, key
+// "ExportFile".
 
 #include <QString>
 #include <string>
@@ -14,6 +15,9 @@ namespace updater {
 struct WindowSettings : BidSettings {
   std::string url;           // Edit1, key "Url"
   bool allowFloats = false;  // CheckBox1, key "AllowFloats"
+  // The last file exported to, as UTF-8; empty when none was, and then the key
+  // is not written, so a file without it stays without it.
+  std::string exportFile;  // key "ExportFile"
   bool operator==(const WindowSettings&) const = default;
 };
 
@@ -24,10 +28,11 @@ inline constexpr const char* kDefaultUrl = "http://www.example.com/dkp/listmembe
 // separator appended unless it already ends in "\" or "/".
 QString ConfigDirFrom(const QString& currentDir);
 
-// Reads the ten keys in order with their defaults; never fails.
+// Reads the ten keys in order with their defaults, and "ExportFile"; never fails.
 WindowSettings LoadSettings(const QString& iniPath);
 
-// Writes the ten keys in order into the file, keeping everything else in it,
+// Writes the ten keys in order into the file, then "ExportFile" when it is
+// not empty, keeping everything else in it,
 // in one save that keeps the old file whole when it fails. Throws
 // EIniFileException("Unable to write to <path>").
 void SaveSettings(const QString& iniPath, const WindowSettings& settings);

@@ -148,6 +148,7 @@ check_installer() {
   [ -f "$user/AppData/Local/Programs/Updater/updater.exe" ] || fail "the installer installed no updater.exe"
   shortcut="$programs/Updater.lnk"
   [ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut"
+  [ -f "$programs/Update Quorvane file.lnk" ] || fail "the installer made no refresh shortcut"
   [ -d "$user/AppData/Roaming/Updater" ] || fail "the installer made no %APPDATA%\\Updater"
 
   start_and_close "$prefix" start "$windows_user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Updater.lnk"
@@ -160,6 +161,7 @@ check_installer() {
   leftover=$(find "$user/AppData/Local/Programs" -mindepth 1 2>/dev/null || true)
   [ -z "$leftover" ] || fail "the uninstaller left: $leftover"
   [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
+  [ ! -e "$programs/Update Quorvane file.lnk" ] || fail "the uninstaller left the refresh shortcut"
   grep -q 'CurrentVersion\\\\Uninstall\\\\Updater' "$prefix/user.reg" && fail "the uninstaller left its registry key"
   [ -f "$user/AppData/Roaming/Updater/config.ini" ] || fail "the uninstaller removed config.ini"
   echo "The installer installed silently, its shortcut started the program in %APPDATA%\\Updater, the uninstaller kept only config.ini"

@@ -24,7 +24,7 @@ namespace {
 using test::Find;
 
 WindowSettings Defaults() {
-  return {{"0", "9999", "0", "0", "0", true, true, false}, kDefaultUrl, false};
+  return {{"0", "9999", "0", "0", "0", true, true, false}, kDefaultUrl, false, /*exportFile=*/""};
 }
 
 // The defaults with "Max" at 42, and "Url" as given.
@@ -100,7 +100,8 @@ WindowSettings Shown(const TFormUpdate& window) {
            Text(window, "Edit5"), Text(window, "Edit6"), Ticked(window, "CheckBox2"),
            Ticked(window, "CheckBox3"), Ticked(window, "CheckBox4")},
           Text(window, "Edit1"),
-          Ticked(window, "CheckBox1")};
+          Ticked(window, "CheckBox1"),
+          /*exportFile=*/""};
 }
 
 bool HoldsInOrder(const std::string& bytes, const std::vector<std::string>& pieces) {

@@ -18,12 +18,13 @@
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/form_update_probe.h"
 #include "tests/support/lua_chunk_reader.h"
+#include "tests/support/whole_file.h"
 #include "tests/support/worked_example.h"
 
 namespace updater {
 namespace {
 
-using test::AnswerNextModal;
+using test::FileBytes;
 using test::Find;
 
 constexpr char kTwoMembersPage[] =
@@ -35,11 +36,6 @@ using test::kWorkedExampleFile;
 // The preview shows the file's lines and, after the dialog, one empty line.
 QString PreviewAfterExport(const QByteArray& fileText) {
   return QString::fromUtf8(fileText).remove(QLatin1Char('\r'));
-}
-
-QByteArray FileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class ExportTest : public test::InTemporaryFolder {
@@ -61,21 +57,10 @@ class ExportTest : public test::InTemporaryFolder {
 
   // Clicks "Export .lua" and answers its save dialog with `answer`.
   void Export(std::function<void(QFileDialog*)> answer) {
-    bool answered = false;
-    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
-      answer(dialog);
-      answered = true;
-    });
-    QTest::mouseClick(Find<QPushButton>(*window_, "Button1"), Qt::LeftButton);
-    EXPECT_TRUE(answered);
+    test::ExportAnswering(*window_, std::move(answer));
   }
   void ExportTo(const QString& path) {
-    Export([&](QFileDialog* dialog) {
-      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      ASSERT_NE(name, nullptr);
-      name->setText(path);
-      QTest::keyClick(name, Qt::Key_Return);
-    });
+    Export([&](QFileDialog* dialog) { test::ChooseInDialog(dialog, path); });
   }
   QString Preview() { return Find<QPlainTextEdit>(*window_, "RichEdit1")->toPlainText(); }
   QString Status() { return Find<TStatusBar>(*window_, "StatusBar1")->SimpleText(); }
@@ -89,7 +74,7 @@ TEST_F(ExportTest, ConfirmedExportWritesTheFileTheAddOnLoads) {
   const QByteArray written = FileBytes(target);
   EXPECT_EQ(written, QByteArray(kWorkedExampleFile));
   EXPECT_EQ(Preview(), PreviewAfterExport(written));
-  EXPECT_EQ(Status(), QStringLiteral("file downloaded")) << "a good export leaves the status";
+  EXPECT_EQ(Status(), QStringLiteral("Exported 2 members to ") + QDir::toNativeSeparators(target));
 
   const test::ExportedTables tables = test::RunExportChunk(written.toStdString());
   EXPECT_EQ(tables.users, (test::LuaNumberTable{{"Zorvak", 120LL}, {"Vexmar", 75LL}}));

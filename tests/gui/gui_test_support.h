@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
+#include <functional>
 
 #include "tests/support/modal_answer.h"
 
@@ -36,6 +41,26 @@ Widget* Find(const QWidget& parent, const char* name) {
   Widget* widget = parent.findChild<Widget*>(QLatin1String(name));
   EXPECT_NE(widget, nullptr) << "no widget named " << name;
   return widget;
+}
+
+// Clicks "Export .lua" of `window` and answers its save dialog with `answer`.
+inline void ExportAnswering(const QWidget& window, std::function<void(QFileDialog*)> answer) {
+  bool answered = false;
+  AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+    answer(dialog);
+    answered = true;
+  });
+  QTest::mouseClick(Find<QPushButton>(window, "Button1"), Qt::LeftButton);
+  EXPECT_TRUE(answered) << "no save dialog";
+}
+
+// Types `path` into the save dialog's name field and confirms it.
+inline void ChooseInDialog(QFileDialog* dialog, const QString& path) {
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  dialog->selectFile(path);
+  name->setText(path);
+  QTest::keyClick(name, Qt::Key_Return);
 }
 
 }  // namespace updater::test

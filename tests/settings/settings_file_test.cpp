@@ -24,7 +24,8 @@ WindowSettings DefaultSettings() {
            /*autoUpdateDkps=*/true,
            /*secretBids=*/false},
           kDefaultUrl,
-          /*allowFloats=*/false};
+          /*allowFloats=*/false,
+          /*exportFile=*/""};
 }
 
 // Every field differs from its default.
@@ -34,7 +35,8 @@ WindowSettings ChangedSettings() {
            /*autoUpdateDkps=*/false,
            /*secretBids=*/true},
           "http://host.invalid/a?b=c&d=e",
-          /*allowFloats=*/true};
+          /*allowFloats=*/true,
+          /*exportFile=*/""};
 }
 
 class SettingsFileTest : public testing::Test {
@@ -96,7 +98,8 @@ TEST_F(SettingsFileTest, NamesInAnyCaseAreRead) {
       "USEWEBDKPS=0\r\n"
       "AUTOUPDATEDKPS=0\r\n"
       "secretbids=1\r\n");
-  const WindowSettings expected{{"3", "4", "5", "6", "7", false, false, true}, "http://a", true};
+  const WindowSettings expected{
+      {"3", "4", "5", "6", "7", false, false, true}, "http://a", true, /*exportFile=*/""};
   EXPECT_EQ(LoadSettings(IniPath()), expected);
 }
 
@@ -140,14 +143,37 @@ WindowSettings WithEightBitText() {
   return s;
 }
 
+// A path with letters beyond ASCII, kept as UTF-8.
+WindowSettings WithExportFile() {
+  WindowSettings s = ChangedSettings();
+  s.exportFile = "/home/officer/Interface/AddOns/Quorvane/Quorvan\xC3\xAB.lua";
+  return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, RoundTripTest,
                          testing::Values(RoundTripCase{"Defaults", DefaultSettings()},
                                          RoundTripCase{"AllChanged", ChangedSettings()},
                                          RoundTripCase{"EmptyUrl", WithEmptyUrl()},
                                          RoundTripCase{"OnlyAutoUpdateCleared",
                                                        OnlyAutoUpdateCleared()},
-                                         RoundTripCase{"EightBitText", WithEightBitText()}),
+                                         RoundTripCase{"EightBitText", WithEightBitText()},
+                                         RoundTripCase{"ExportFile", WithExportFile()}),
                          test::CaseLabel());
+
+// The file's path comes after the ten keys; a file of an older version, which
+// has no such key, reads as having no file remembered.
+TEST_F(SettingsFileTest, TheExportFileIsTheLastKeyAndMayBeMissing) {
+  WriteBytes("[Config]\r\nUrl=http://a\r\nSecretBids=1\r\n");
+  EXPECT_EQ(LoadSettings(IniPath()).exportFile, "");
+  SaveSettings(IniPath(), ChangedSettings());
+  const std::string withoutFile = Bytes();
+  EXPECT_EQ(withoutFile.find("ExportFile"), std::string::npos) << "no key without a file";
+  WindowSettings settings = ChangedSettings();
+  settings.exportFile = "C:\\Games\\Quorvane.lua";
+  SaveSettings(IniPath(), settings);
+  EXPECT_EQ(Bytes(), withoutFile + "ExportFile=C:\\Games\\Quorvane.lua\r\n");
+  EXPECT_EQ(LoadSettings(IniPath()), settings);
+}
 
 TEST_F(SettingsFileTest, SaveKeepsForeignContentByteForByte) {
   WriteBytes(

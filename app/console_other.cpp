@@ -1,0 +1,7 @@
+#include "app/console.h"
+
+namespace updater {
+
+void ReachStartingConsole() {}
+
+}  // namespace updater

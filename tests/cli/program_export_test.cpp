@@ -1,0 +1,273 @@
+// `updater --export` run as a process: the file it writes, what it prints, its
+// exit codes, and the file left as it was after every failure; where no
+// display can be reached as well as on the tests' own display.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+#include <vector>
+
+#include "tests/support/case_name.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/whole_file.h"
+#include "tests/support/worked_example.h"
+
+namespace updater {
+namespace {
+
+using test::FileBytes;
+using test::ScriptedServer;
+using test::WriteFile;
+
+QByteArray MemberLines(const QByteArray& name, const QByteArray& points) {
+  return "<a href=\"viewmember.php?name=" + name + "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">" +
+         points + "</td>\n";
+}
+
+QByteArray Reply(const QByteArray& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+         body;
+}
+
+const QByteArray kTwoMembersPage = MemberLines("Zorvak", "120") + MemberLines("Vexmar", "75");
+const QByteArray kNoMembersPage = "<html><body>Nothing here</body></html>\n";
+
+// The worked example's bid fields and switches, and the page's address.
+QByteArray WorkedExampleSettings(const QByteArray& url) {
+  return "[Config]\r\nUrl=" + url +
+         "\r\nMin=0\r\nMax=9999\r\nTake=0\r\nTimer=0\r\nTimerBid=0\r\nAllowFloats=0\r\n"
+         "UseWebDkps=0\r\nAutoUpdatedkps=0\r\nSecretBids=1\r\n";
+}
+
+struct Finished {
+  int exitCode = -1;
+  QString out, err;  // without the last line end, lines ended by "\n"
+};
+
+QString Lines(const QByteArray& bytes) {
+  QString text = QString::fromLocal8Bit(bytes);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  return text;
+}
+
+// The environment a case runs the program in.
+struct Surroundings {
+  const char* label;
+  void (*change)(QProcessEnvironment&);
+};
+
+void AsTheTestsRun(QProcessEnvironment&) {}
+
+#ifdef Q_OS_UNIX
+void WithoutDisplay(QProcessEnvironment& environment) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(QLatin1String(name));
+}
+
+// A display number that no X server serves: a window would end the program.
+void WithAnUnservedDisplay(QProcessEnvironment& environment) {
+  int unserved = 90;
+  while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unserved))) ++unserved;
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(unserved));
+}
+#endif
+
+const Surroundings kSurroundings[] = {
+    {"TheTestsDisplay", AsTheTestsRun},
+#ifdef Q_OS_UNIX
+    {"NoDisplay", WithoutDisplay},
+    {"UnservedDisplay", WithAnUnservedDisplay},
+#endif
+};
+
+class ProgramExportTest : public testing::TestWithParam<Surroundings> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+
+  QString PathIn(const QString& name) const { return folder_.filePath(name); }
+
+  // Runs the program in the test's folder, serving the loopback page meanwhile.
+  Finished Run(const QStringList& arguments) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    GetParam().change(environment);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder_.path());
+    program.start(QStringLiteral(UPDATER_PROGRAM), arguments);
+    EXPECT_TRUE(program.waitForStarted(30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000))
+        << "the program did not end";
+    if (program.state() != QProcess::NotRunning) program.kill();
+    Finished finished;
+    finished.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    finished.out = Lines(program.readAllStandardOutput());
+    finished.err = Lines(program.readAllStandardError());
+    return finished;
+  }
+  void Settings(const QByteArray& bytes) { WriteFile(PathIn("config.ini"), bytes); }
+
+  QTemporaryDir folder_;
+};
+
+TEST_P(ProgramExportTest, WritesTheWindowsFileAndSaysSo) {
+  ScriptedServer server({{Reply(kTwoMembersPage)}});
+  Settings(WorkedExampleSettings(server.Url("/dkp/listmembers.php")));
+  const QByteArray settingsBefore = FileBytes(PathIn("config.ini"));
+  const Finished finished = Run({"--export", "Quorvane.lua"});
+  EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+  EXPECT_EQ(finished.out, QStringLiteral("Exported 2 members to Quorvane.lua"));
+  EXPECT_EQ(finished.err, QString());
+  EXPECT_EQ(FileBytes(PathIn("Quorvane.lua")), QByteArray(test::kWorkedExampleFile));
+  EXPECT_EQ(FileBytes(PathIn("config.ini")), settingsBefore) << "config.ini stays as it is";
+  EXPECT_EQ(server.Requests().size(), 1);
+}
+
+TEST_P(ProgramExportTest, WithoutAFileItWritesTheRememberedOne) {
+  ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("addon")));
+  const QString remembered = PathIn("addon/bids.lua");
+  ScriptedServer server({{Reply(MemberLines("Zorvak", "120"))}});
+  Settings(WorkedExampleSettings(server.Url("/")) + "ExportFile=" + remembered.toUtf8() + "\r\n");
+  const Finished finished = Run({"--export"});
+  EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+  EXPECT_EQ(finished.out,
+            QStringLiteral("Exported 1 member to ") + QDir::toNativeSeparators(remembered));
+  EXPECT_TRUE(FileBytes(remembered).startsWith("QuorvaneUsers = {\r\n\t[\"Zorvak\"] = 120,\r\n}"));
+}
+
+TEST_P(ProgramExportTest, AllowEmptyLetsAnEmptyPageReplaceMembers) {
+  ScriptedServer server({{Reply(kNoMembersPage)}});
+  Settings(WorkedExampleSettings(server.Url("/")));
+  WriteFile(PathIn("Quorvane.lua"), test::kWorkedExampleFile);
+  const Finished finished = Run({"--export", "Quorvane.lua", "--allow-empty"});
+  EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+  EXPECT_EQ(finished.out, QStringLiteral("Exported 0 members to Quorvane.lua"));
+  EXPECT_TRUE(FileBytes(PathIn("Quorvane.lua")).startsWith("QuorvaneUsers = {\r\n}\r\n"));
+}
+
+struct FailureCase {
+  const char* label;
+  std::optional<QByteArray> page;  // nothing: no server listens at the address
+  QByteArray settingsAfterUrl;
+  const char* target;
+  // What standard error starts with, and what it holds further on.
+  const char* reasonStart;
+  const char* reasonHolds;
+};
+
+class ProgramExportFailureTest : public ProgramExportTest {
+ protected:
+  void CheckFailure(const FailureCase& failure) {
+    std::optional<ScriptedServer> server;
+    QByteArray url = "http://127.0.0.1:1/";
+    if (failure.page) {
+      server.emplace(std::vector<test::Exchange>{{Reply(*failure.page)}});
+      url = server->Url("/");
+    } else {
+      QTcpServer closed;
+      ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+      url = "http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/";
+    }
+    QByteArray settings = WorkedExampleSettings(url);
+    settings.replace("Min=0\r\n", failure.settingsAfterUrl);
+    Settings(settings);
+    const QString target = PathIn(QLatin1String(failure.target));
+    const bool targetFolderExists = QFileInfo(target).dir().exists();
+    if (targetFolderExists) WriteFile(target, test::kWorkedExampleFile);
+
+    const Finished finished = Run({"--export", target});
+    EXPECT_EQ(finished.exitCode, 1) << failure.label;
+    EXPECT_TRUE(finished.err.startsWith(QString::fromUtf8(failure.reasonStart)))
+        << failure.label << ": " << finished.err.toStdString();
+    EXPECT_TRUE(finished.err.contains(QString::fromUtf8(failure.reasonHolds)))
+        << failure.label << ": " << finished.err.toStdString();
+    EXPECT_EQ(finished.out, QString()) << failure.label;
+    if (targetFolderExists) {
+      EXPECT_EQ(FileBytes(target), QByteArray(test::kWorkedExampleFile))
+          << failure.label << ": the file must stay as it was";
+    }
+    const QStringList expected = targetFolderExists ? QStringList{"Quorvane.lua", "config.ini"}
+                                                    : QStringList{"config.ini"};
+    QStringList entries = QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden);
+    entries.sort();
+    EXPECT_EQ(entries, expected)
+        << failure.label << ": no other file is left";
+  }
+};
+
+TEST_P(ProgramExportFailureTest, AFailureSaysWhyAndLeavesTheFileAsItWas) {
+  const FailureCase cases[] = {
+      {"refused", std::nullopt, "Min=0\r\n", "Quorvane.lua", "Error code: 10061", ""},
+      {"read stopped", MemberLines("Zorvak", "1") + MemberLines("Vexmar", "1,234.50"),
+       "Min=0\r\n", "Quorvane.lua", "Page read stopped at line ", "'1,234.50'"},
+      {"numbers", kTwoMembersPage, "Min=abc\r\n", "Quorvane.lua",
+       "There are error in numeric values", ""},
+      {"empty page over members", kNoMembersPage, "Min=0\r\n", "Quorvane.lua", "file downloaded",
+       "\nNot exported: "},
+      {"cannot create", kTwoMembersPage, "Min=0\r\n", "missing/Quorvane.lua",
+       "Cannot create file ", "Quorvane.lua"},
+  };
+  for (const FailureCase& failure : cases) {
+    CheckFailure(failure);
+    QDir(folder_.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder_.path()));
+  }
+}
+
+TEST_P(ProgramExportTest, WithoutAFileToWriteItSaysSo) {
+  Settings(WorkedExampleSettings("http://127.0.0.1:1/"));
+  const Finished finished = Run({"--export"});
+  EXPECT_EQ(finished.exitCode, 1);
+  EXPECT_TRUE(finished.err.startsWith(QStringLiteral("No file to export to")))
+      << finished.err.toStdString();
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"config.ini"});
+}
+
+// An output that starts with `start`, or is empty where `start` is.
+bool StartsAsExpected(const QString& output, const char* start) {
+  return *start == '\0' ? output.isEmpty() : output.startsWith(QLatin1String(start));
+}
+
+struct OptionsCase {
+  const char* label;
+  QStringList arguments;
+  int exitCode;
+  const char* outStart;
+  const char* errStart;
+};
+
+TEST_P(ProgramExportTest, OptionsAnswerWithTheirExitCodes) {
+  const OptionsCase cases[] = {
+      {"help", {"--help"}, 0, "usage: updater [--export [FILE] [--allow-empty]]", ""},
+      {"version", {"--version"}, 0, "updater 1.0.0", ""},
+      {"unknown", {"--bogus"}, 2, "", "updater: unknown option --bogus\nusage: updater "},
+      {"two files", {"--export", "a.lua", "b.lua"}, 2, "", "updater: unexpected argument b.lua"},
+  };
+  for (const OptionsCase& options : cases) {
+    const Finished finished = Run(options.arguments);
+    EXPECT_EQ(finished.exitCode, options.exitCode) << options.label;
+    EXPECT_TRUE(StartsAsExpected(finished.out, options.outStart))
+        << options.label << ": " << finished.out.toStdString();
+    EXPECT_TRUE(StartsAsExpected(finished.err, options.errStart))
+        << options.label << ": " << finished.err.toStdString();
+    EXPECT_TRUE(QDir(folder_.path()).entryList(QDir::Files).isEmpty()) << options.label;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Surroundings, ProgramExportTest, testing::ValuesIn(kSurroundings),
+                         test::CaseLabel());
+INSTANTIATE_TEST_SUITE_P(Surroundings, ProgramExportFailureTest, testing::ValuesIn(kSurroundings),
+                         test::CaseLabel());
+
+}  // namespace
+}  // namespace updater
