@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/displayed_text.h"
+#include "app/shown_line.h"
 
 namespace updater {
 
@@ -21,7 +22,8 @@ int MemberListModel::columnCount(const QModelIndex& parent) const {
 QVariant MemberListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
   const MemberRow& row = rows_[static_cast<std::size_t>(index.row())];
-  return Decoded(index.column() == kMember ? row.name : row.points);
+  if (index.column() == kMember) return Decoded(ShownLine(row.name));
+  return Decoded(row.points);
 }
 
 QVariant MemberListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -23,6 +23,7 @@
 #include "app/displayed_text.h"
 #include "app/member_list_model.h"
 #include "app/save_dialog.h"
+#include "app/shown_line.h"
 #include "app/status_bar.h"
 #include "app/window_frame.h"
 #include "download/http_url.h"
@@ -122,10 +123,10 @@ constexpr int kPreviewLinesPerBlock = 16;
 // file is never held once more as one whole decoded text.
 constexpr std::size_t kPreviewPartBytes = std::size_t{1} << 20;
 
-// One part of the file as the preview shows it: without CR, its lines grouped
-// into blocks, counting the lines on from `line`.
+// One part of the file as the preview shows it: without CR, a line too long
+// to read shortened, its lines grouped into blocks, counting the lines on from `line`.
 QString PreviewPart(std::string_view bytes, int& line) {
-  QString text = Decoded(bytes);
+  QString text = Decoded(ShownLines(bytes));
   text.remove(QLatin1Char('\r'));
   for (QChar& c : text) {
     if (c == u'\n' && ++line % kPreviewLinesPerBlock != 0) c = QChar::LineSeparator;

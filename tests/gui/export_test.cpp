@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/member_list_model.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
 #include "app/updater.h"
@@ -112,6 +113,35 @@ TEST_F(ExportTest, ThePreviewOfALongFileShowsItWhole) {
   const QByteArray written = FileBytes(target);
   ASSERT_GT(written.size(), 3 << 20);
   EXPECT_TRUE(Preview() == PreviewAfterExport(written)) << "the preview differs from the file";
+}
+
+// A hostile page's name of a megabyte: the file and the member row keep it
+// whole, while the preview and the list show its beginning and its end.
+TEST_F(ExportTest, AVeryLongNameIsWholeInTheFileAndShortenedOnScreen) {
+  const QByteArray name = "Head" + QByteArray(1 << 20, 'x') + "Tail";
+  TFormUpdateProbe::PageBuffer(*window_) =
+      "<a href=\"viewmember.php?name=" + name + "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n";
+  TFormUpdateProbe::DocEnd(*window_);
+  ASSERT_EQ(window_->Members().Rows().size(), 1u);
+  EXPECT_EQ(window_->Members().Rows()[0].name, name.toStdString());
+
+  const QString target = PathIn("Quorvane.lua");
+  ExportTo(target);
+  const QByteArray written = FileBytes(target);
+  EXPECT_TRUE(written.startsWith("QuorvaneUsers = {\r\n\t[\"" + name + "\"] = 120,\r\n}"))
+      << "the file does not hold the whole name";
+
+  const QStringList previewLines = Preview().split(QLatin1Char('\n'));
+  ASSERT_GT(previewLines.size(), 1);
+  const QString& nameLine = previewLines[1];
+  EXPECT_TRUE(nameLine.startsWith(QStringLiteral("\t[\"Head")) &&
+              nameLine.endsWith(QStringLiteral("Tail\"] = 120,")))
+      << nameLine.left(40).toStdString();
+  EXPECT_TRUE(nameLine.contains(QStringLiteral(" bytes not shown ")));
+  EXPECT_LT(nameLine.size(), 1000);
+  const QString listed = window_->Members().index(0, 0).data().toString();
+  EXPECT_TRUE(listed.startsWith(QStringLiteral("Head")) && listed.endsWith(QStringLiteral("Tail")));
+  EXPECT_LT(listed.size(), 1000);
 }
 
 TEST_F(ExportTest, TheDialogProposesQuorvaneLuaWithTheLuaFilter) {
