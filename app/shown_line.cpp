@@ -30,9 +30,15 @@ void AppendShownLine(std::string& shown, std::string_view line) {
   }
   const std::size_t headEnd = BackToCharacterStart(line, kShownHead);
   const std::size_t tailStart = OnToCharacterStart(line, line.size() - kShownTail);
-  shown.append(line.substr(0, headEnd)).append(" ").append(kEllipsis).append(" ");
-  shown.append(std::to_string(tailStart - headEnd)).append(" bytes not shown ");
-  shown.append(kEllipsis).append(" ").append(line.substr(tailStart));
+  shown.append(line.substr(0, headEnd)).append(" ");
+  shown.append(NotShownNote(tailStart - headEnd));
+  shown.append(" ").append(line.substr(tailStart));
+}
+
+std::string NotShownNote(std::size_t bytes) {
+  std::string note(kEllipsis);
+  note.append(" ").append(std::to_string(bytes)).append(" bytes not shown ");
+  return note.append(kEllipsis);
 }
 
 std::string ShownLine(std::string_view line) {

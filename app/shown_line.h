@@ -19,6 +19,9 @@ inline constexpr std::size_t kLongestShownLine = 512;
 // cut splits a UTF-8 character.
 void AppendShownLine(std::string& shown, std::string_view line);
 
+// "… N bytes not shown …", for the bytes left out at one place.
+std::string NotShownNote(std::size_t bytes);
+
 // `line` as it is shown.
 std::string ShownLine(std::string_view line);
 

@@ -1,32 +1,47 @@
-// The "Export .lua" click on a page of one member with a very long name, as a
-// hostile page can hold one: from the click until the save dialog is up.
+// The "Export .lua" click on pages with long names, as a hostile page can
+// hold them: from the click until the save dialog is up.
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 
+#include "app/shown_line.h"
 #include "bench/shown_window.h"
 
 namespace updater::bench {
 namespace {
 
-// The longest name a page within the download's 256 MiB cap holds, give or
-// take the room of the rest of the page.
-constexpr qsizetype kNameAtTheCap = (qsizetype{256} << 20) - 1024;
+constexpr qsizetype kPageCap = qsizetype{256} << 20;
+// The rest of a member's part of the page, and of its line in the file.
+constexpr qsizetype kAroundName = 64;
 
-QByteArray OneLongNamePage(qsizetype nameBytes) {
-  return "<a href=\"viewmember.php?name=" + QByteArray(nameBytes, 'x') +
+QByteArray MemberOfPage(const QByteArray& name) {
+  return "<a href=\"viewmember.php?name=" + name +
          "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n";
+}
+
+// Members with names of `nameBytes` bytes, as many as fill `pageBytes`.
+QByteArray LongNamesPage(qsizetype nameBytes, qsizetype pageBytes) {
+  QByteArray page;
+  page.reserve(pageBytes);
+  for (int member = 0; page.size() + nameBytes + 2 * kAroundName <= pageBytes; ++member)
+    page += MemberOfPage(QByteArray::number(member).leftJustified(nameBytes, 'x'));
+  return page;
 }
 
 // The whole iteration is the time to the dialog and a little more: the dialog
 // is cancelled as soon as its event loop runs.
-void BM_ExportDialogOfALongName(benchmark::State& state) {
+void ExportDialog(benchmark::State& state, const QByteArray& page) {
   ShownWindow window;
-  window.LoadPage(OneLongNamePage(state.range(0)));
-  if (window.RowCount() != 1) return state.SkipWithError("the page did not give its one member");
+  window.LoadPage(page);
+  if (window.RowCount() == 0) return state.SkipWithError("the page gave no members");
   for (auto _ : state) window.Export(Cancel);
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  state.counters["members"] = window.RowCount();
+}
+
+// One member whose name is N bytes long.
+void BM_ExportDialogOfALongName(benchmark::State& state) {
+  ExportDialog(state, LongNamesPage(state.range(0), state.range(0) + 2 * kAroundName));
 }
 BENCHMARK(BM_ExportDialogOfALongName)
     ->Arg(100 << 10)
@@ -35,13 +50,17 @@ BENCHMARK(BM_ExportDialogOfALongName)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Once with the longest name, for the 1 s the dialog may take at most
-// (scripts/bench leaves the cap's benchmarks out of its repetitions).
-void BM_ExportDialogOfALongNameAtTheCap(benchmark::State& state) {
-  BM_ExportDialogOfALongName(state);
+// At the download's 256 MiB cap, where the dialog is to come up within 1 s
+// (scripts/bench leaves the cap's benchmarks out of its repetitions): one
+// member with the longest name, and the page full of the longest names that
+// the preview shows whole.
+void BM_ExportDialogAtTheCap(benchmark::State& state) {
+  const qsizetype nameBytes = state.range(0);
+  ExportDialog(state, LongNamesPage(nameBytes, kPageCap));
 }
-BENCHMARK(BM_ExportDialogOfALongNameAtTheCap)
-    ->Arg(kNameAtTheCap)
+BENCHMARK(BM_ExportDialogAtTheCap)
+    ->Arg(kPageCap - 2 * kAroundName)
+    ->Arg(static_cast<qsizetype>(kLongestShownLine) - kAroundName)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

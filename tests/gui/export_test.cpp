@@ -115,6 +115,36 @@ TEST_F(ExportTest, ThePreviewOfALongFileShowsItWhole) {
   EXPECT_TRUE(Preview() == PreviewAfterExport(written)) << "the preview differs from the file";
 }
 
+// A file of tens of megabytes: the preview shows its first lines and then
+// how many bytes it leaves out; the file is whole.
+TEST_F(ExportTest, ThePreviewOfAVeryLongFileShowsItsBeginningAndCountsTheRest) {
+  QByteArray page;
+  constexpr int kMembers = 40000;
+  for (int member = 0; member < kMembers; ++member) {
+    page += "<a href=\"viewmember.php?name=" + QByteArray::number(member).leftJustified(440, 'x') +
+            "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">" + QByteArray::number(member) + "</td>\n";
+  }
+  TFormUpdateProbe::PageBuffer(*window_) = page;
+  TFormUpdateProbe::DocEnd(*window_);
+  const QString target = PathIn("Quorvane.lua");
+  ExportTo(target);
+  const QByteArray written = FileBytes(target);
+  EXPECT_TRUE(written.contains("\r\n\t[\"39999" + QByteArray(435, 'x') + "\"] = 39999,\r\n"))
+      << "the file lacks its last member";
+
+  // What the preview shows of the file, its note, and the dialog's empty line.
+  QString preview = Preview();
+  ASSERT_TRUE(preview.endsWith(QStringLiteral(" bytes not shown \u2026\n")))
+      << preview.right(60).toStdString();
+  const qsizetype noteStart = preview.lastIndexOf(QLatin1Char('\n'), -2) + 1;
+  const QByteArray shown = preview.left(noteStart).replace(QLatin1Char('\n'), "\r\n").toUtf8();
+  EXPECT_TRUE(written.startsWith(shown)) << "the preview does not begin as the file does";
+  const qsizetype leftOut = written.size() - shown.size() - 2;  // the last line end is not shown
+  EXPECT_GT(leftOut, 0);
+  EXPECT_EQ(preview.mid(noteStart),
+            QStringLiteral("\u2026 %1 bytes not shown \u2026\n").arg(leftOut));
+}
+
 // A hostile page's name of a megabyte: the file and the member row keep it
 // whole, while the preview and the list show its beginning and its end.
 TEST_F(ExportTest, AVeryLongNameIsWholeInTheFileAndShortenedOnScreen) {
