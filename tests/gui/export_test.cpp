@@ -77,6 +77,13 @@ class ExportTest : public test::InTemporaryFolder {
       QTest::keyClick(name, Qt::Key_Return);
     });
   }
+  // The page as a finished download, then its export saved: the file's bytes.
+  QByteArray ExportOfPage(const QByteArray& page) {
+    TFormUpdateProbe::PageBuffer(*window_) = page;
+    TFormUpdateProbe::DocEnd(*window_);
+    ExportTo(PathIn("Quorvane.lua"));
+    return FileBytes(PathIn("Quorvane.lua"));
+  }
   QString Preview() { return Find<QPlainTextEdit>(*window_, "RichEdit1")->toPlainText(); }
   QString Status() { return Find<TStatusBar>(*window_, "StatusBar1")->SimpleText(); }
 
@@ -106,11 +113,7 @@ TEST_F(ExportTest, ThePreviewOfALongFileShowsItWhole) {
     page += "<a href=\"viewmember.php?name=M" + QByteArray::number(member) + "\">" +
             "<td class=\"p\">" + QByteArray::number(member) + "</td>\n";
   }
-  TFormUpdateProbe::PageBuffer(*window_) = page;
-  TFormUpdateProbe::DocEnd(*window_);
-  const QString target = PathIn("Quorvane.lua");
-  ExportTo(target);
-  const QByteArray written = FileBytes(target);
+  const QByteArray written = ExportOfPage(page);
   ASSERT_GT(written.size(), 3 << 20);
   EXPECT_TRUE(Preview() == PreviewAfterExport(written)) << "the preview differs from the file";
 }
@@ -124,11 +127,7 @@ TEST_F(ExportTest, ThePreviewOfAVeryLongFileShowsItsBeginningAndCountsTheRest) {
     page += "<a href=\"viewmember.php?name=" + QByteArray::number(member).leftJustified(440, 'x') +
             "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">" + QByteArray::number(member) + "</td>\n";
   }
-  TFormUpdateProbe::PageBuffer(*window_) = page;
-  TFormUpdateProbe::DocEnd(*window_);
-  const QString target = PathIn("Quorvane.lua");
-  ExportTo(target);
-  const QByteArray written = FileBytes(target);
+  const QByteArray written = ExportOfPage(page);
   EXPECT_TRUE(written.contains("\r\n\t[\"39999" + QByteArray(435, 'x') + "\"] = 39999,\r\n"))
       << "the file lacks its last member";
 
@@ -149,15 +148,10 @@ TEST_F(ExportTest, ThePreviewOfAVeryLongFileShowsItsBeginningAndCountsTheRest) {
 // whole, while the preview and the list show its beginning and its end.
 TEST_F(ExportTest, AVeryLongNameIsWholeInTheFileAndShortenedOnScreen) {
   const QByteArray name = "Head" + QByteArray(1 << 20, 'x') + "Tail";
-  TFormUpdateProbe::PageBuffer(*window_) =
-      "<a href=\"viewmember.php?name=" + name + "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n";
-  TFormUpdateProbe::DocEnd(*window_);
+  const QByteArray written = ExportOfPage("<a href=\"viewmember.php?name=" + name +
+                                          "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n");
   ASSERT_EQ(window_->Members().Rows().size(), 1u);
   EXPECT_EQ(window_->Members().Rows()[0].name, name.toStdString());
-
-  const QString target = PathIn("Quorvane.lua");
-  ExportTo(target);
-  const QByteArray written = FileBytes(target);
   EXPECT_TRUE(written.startsWith("QuorvaneUsers = {\r\n\t[\"" + name + "\"] = 120,\r\n}"))
       << "the file does not hold the whole name";
 
