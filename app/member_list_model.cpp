@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/displayed_text.h"
+#include "app/shown_line.h"
 
 namespace updater {
 
@@ -21,9 +22,12 @@ int MemberListModel::columnCount(const QModelIndex& parent) const {
 QVariant MemberListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
   const MemberRow& row = rows_[static_cast<std::size_t>(index.row())];
-  // A name is UTF-8 after the name rule and shows exactly as the file holds it.
-  if (index.column() == kMember)
-    return QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size()));
+  // A name is UTF-8 after the name rule and shows exactly as the file holds it;
+  // a very long one is shortened on screen only.
+  if (index.column() == kMember) {
+    const std::string shown = ShownLine(row.name);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+  }
   return Decoded(row.points);
 }
 

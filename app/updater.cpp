@@ -26,6 +26,7 @@
 #include "app/front_end_steps.h"
 #include "app/member_list_model.h"
 #include "app/save_dialog.h"
+#include "app/shown_line.h"
 #include "app/status_bar.h"
 #include "app/window_frame.h"
 #include "download/http_url.h"
@@ -123,10 +124,22 @@ constexpr int kPreviewLinesPerBlock = 16;
 // file is never held once more as one whole decoded text.
 constexpr std::size_t kPreviewPartBytes = std::size_t{1} << 20;
 
-// One part of the file as the preview shows it: without CR, its lines grouped
-// into blocks, counting the lines on from `line`.
+// The preview shows the file's first lines up to about this many bytes, and
+// then how many bytes it leaves out: a longer preview takes the text control
+// over a second to fill, and nobody reads that far in it. The file keeps them.
+constexpr std::size_t kPreviewBytes = std::size_t{16} << 20;
+
+// The first lines of `text` that hold at least `bytes` bytes, or all of it.
+std::string_view LeadingLines(std::string_view text, std::size_t bytes) {
+  const std::size_t lineEnd = text.find('\n', std::min(bytes, text.size()));
+  return text.substr(0, lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
+}
+
+// One part of the file as the preview shows it: without CR, a line too long
+// to read shortened, its lines grouped into blocks, counting the lines on
+// from `line`.
 QString PreviewPart(std::string_view bytes, int& line) {
-  QString text = Decoded(bytes);
+  QString text = Decoded(ShownLines(bytes));
   text.remove(QLatin1Char('\r'));
   for (QChar& c : text) {
     if (c == u'\n' && ++line % kPreviewLinesPerBlock != 0) c = QChar::LineSeparator;
@@ -141,21 +154,23 @@ void ShowPreview(QPlainTextEdit& preview, std::string_view fileText) {
   const std::size_t lastShown = fileText.find_last_not_of('\r');
   if (lastShown != std::string_view::npos && fileText[lastShown] == '\n')
     fileText = fileText.substr(0, lastShown);
-  auto nextPart = [&fileText] {
-    const std::size_t lineEnd = fileText.find('\n', std::min(kPreviewPartBytes, fileText.size()));
-    const std::size_t size = lineEnd == std::string_view::npos ? fileText.size() : lineEnd + 1;
-    const std::string_view part = fileText.substr(0, size);
-    fileText.remove_prefix(size);
-    return part;
+  if (fileText.ends_with('\r')) fileText.remove_suffix(1);
+  std::string_view shown = LeadingLines(fileText, kPreviewBytes);
+  const std::size_t notShown = fileText.size() - shown.size();
+  int line = 0;
+  auto nextPart = [&shown, &line] {
+    const std::string_view part = LeadingLines(shown, kPreviewPartBytes);
+    shown.remove_prefix(part.size());
+    return PreviewPart(part, line);
   };
   QTextDocument& document = *preview.document();
   const bool undoRedo = document.isUndoRedoEnabled();
   document.setUndoRedoEnabled(false);
-  int line = 0;
-  preview.setPlainText(PreviewPart(nextPart(), line));
+  preview.setPlainText(nextPart());
   QTextCursor end(&document);
   end.movePosition(QTextCursor::End);
-  while (!fileText.empty()) end.insertText(PreviewPart(nextPart(), line));
+  while (!shown.empty()) end.insertText(nextPart());
+  if (notShown > 0) end.insertText(Decoded(NotShownNote(notShown)));
   document.setUndoRedoEnabled(undoRedo);
 }
 

@@ -1,12 +1,5 @@
 #include "app/window_frame.h"
 
-#include <QGuiApplication>
-#include <QWidget>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace updater {
 
 Qt::WindowFlags FormWindowFlags() {
@@ -16,31 +9,5 @@ Qt::WindowFlags FormWindowFlags() {
   return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 }
-
-#ifdef _WIN32
-
-// Windows shows a window with both extended styles in the taskbar and in
-// Alt+Tab, with the tool window's small caption; the toolkit sets only the
-// first one, for its tool windows.
-void UseSmallCaptionKeepingTaskbarButton(QWidget& form) {
-  if (QGuiApplication::platformName() != QLatin1String("windows")) return;
-  const auto window = reinterpret_cast<HWND>(form.winId());
-  // In the system's pixels, which differ from the toolkit's on a scaled screen.
-  RECT frame{};
-  GetClientRect(window, &frame);
-  const LONG_PTR extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
-  SetWindowLongPtrW(window, GWL_EXSTYLE, extended | WS_EX_TOOLWINDOW | WS_EX_APPWINDOW);
-  // The caption is lower now: the frame is measured anew for the same client area.
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
-  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
-}
-
-#else
-
-void UseSmallCaptionKeepingTaskbarButton(QWidget&) {}
-
-#endif
 
 }  // namespace updater

@@ -22,11 +22,20 @@ OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
+; The line above the buttons names the product, not the tool that made the installer.
+BrandingText "${PRODUCT} ${VERSION}"
+
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The last page offers to start the program, as its Start-menu shortcut does.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
@@ -55,6 +64,20 @@ Section "Install"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
+
+; The rest of the uninstall entry, once every file is in place: who made the
+; program and the room it takes, in KiB.
+Section "-Uninstall entry"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "The Updater developers"
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+; In the folder where the shortcut starts it, which holds its config.ini.
+Function StartProgram
+  SetOutPath "${WORK_FOLDER}"
+  Exec '"$INSTDIR\updater.exe"'
+FunctionEnd
 
 Section "Uninstall"
   !include "${UNFILES}"

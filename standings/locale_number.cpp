@@ -229,7 +229,9 @@ SignificantDigits RoundToSignificantDigits(double value) {
 
 std::string PlainNotation(const SignificantDigits& d, char separator) {
   if (d.exponent < 0) {
-    return "0" + std::string(1, separator) + std::string(-d.exponent - 1, '0') + d.digits;
+    std::string out{'0', separator};
+    out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+    return out += d.digits;
   }
   const std::size_t wholeDigits = static_cast<std::size_t>(d.exponent) + 1;
   if (d.digits.size() <= wholeDigits) {

@@ -3,12 +3,14 @@
 # build in build-windows/ (configured without the suites when it is not yet
 # configured), then both checked under Wine, each in an empty prefix with no
 # Qt on WINEPATH:
-#   build-windows/updater-<version>-win64.zip  the program's folder; it must
-#     start from there and write config.ini into the folder it starts in.
+#   build-windows/updater-<version>-win64.zip  the program's folder, with the
+#     user part of the README as README.txt and the licence as LICENSE.txt; it
+#     must start from there and write config.ini into the folder it starts in.
 #   build-windows/updater-<version>-setup.exe  a per-user NSIS installer; a
-#     silent install, the program started from its Start-menu shortcut (which
-#     starts it in %APPDATA%\Updater, where config.ini must appear), a silent
-#     uninstall that removes everything but config.ini.
+#     silent install with its uninstall entry complete, the program started
+#     from its Start-menu shortcut (which starts it in %APPDATA%\Updater, where
+#     config.ini must appear), a silent uninstall that removes everything but
+#     config.ini.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=windows-build.sh
@@ -60,6 +62,13 @@ check_dll_closure() {
   done
 }
 
+# The README's user part and the licence, with Windows line ends.
+add_documents() {
+  awk -f "$root/packaging/user-readme.awk" "$root/README.md" >"$stage/README.txt"
+  sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+  grep -q '^## Using it' "$stage/README.txt" || fail "README.txt lacks the section \"Using it\""
+}
+
 make_zip() {
   rm -f "$zip"
   (cd "$(dirname "$stage")" && cmake -E tar cf "$zip" --format=zip "$name")
@@ -91,6 +100,7 @@ make_installer() {
 }
 
 check_dll_closure
+add_documents
 make_zip
 make_installer
 echo "Zip: $zip"
@@ -131,10 +141,38 @@ check_zip() {
   local prefix=$checks/zip-prefix unpacked=$checks/zip
   mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$zip")
+  for file in README.txt LICENSE.txt; do
+    [ -s "$unpacked/$name/$file" ] || fail "the zip holds no $file"
+  done
   new_prefix "$prefix"
   (cd "$unpacked/$name" && start_and_close "$prefix" ./updater.exe)
   [ -f "$unpacked/$name/config.ini" ] || fail "the program from the zip wrote no config.ini where it started"
   echo "The zip's program started in an empty prefix and wrote config.ini where it started"
+}
+
+# The value $2 of the installer's uninstall entry in the prefix $1, as reg
+# prints it: "TYPE DATA".
+uninstall_value() {
+  in_prefix "$1" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Updater' /v "$2" \
+    </dev/null 2>>"$checks/wine.log" | tr -d '\r' | awk -v name="$2" '$1 == name { $1 = ""; sub(/^ /, ""); print }'
+}
+
+# Settings, Apps shows the entry's publisher, icon, version and size: the
+# size the installer measured (in KiB) is the installed folder's $3, give or
+# take each file's rounding.
+check_uninstall_entry() {
+  local prefix=$1 folder=$2 installed_kib size
+  installed_kib=$(du -s --apparent-size -k "$3" | cut -f1)
+  [ "$(uninstall_value "$prefix" Publisher)" = "REG_SZ The Updater developers" ] \
+    || fail "the uninstall entry names no publisher"
+  [ "$(uninstall_value "$prefix" DisplayIcon)" = "REG_SZ $folder\\updater.exe" ] \
+    || fail "the uninstall entry has no icon"
+  [ "$(uninstall_value "$prefix" DisplayVersion)" = "REG_SZ $version" ] \
+    || fail "the uninstall entry has no version"
+  size=$(uninstall_value "$prefix" EstimatedSize)
+  size=$((${size#REG_DWORD }))
+  ((size > 0 && size - installed_kib <= 64 && installed_kib - size <= 64)) \
+    || fail "the uninstall entry gives $size KiB, the installed folder holds $installed_kib KiB"
 }
 
 check_installer() {
@@ -150,6 +188,8 @@ check_installer() {
   [ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut"
   [ -f "$programs/Update Quorvane file.lnk" ] || fail "the installer made no refresh shortcut"
   [ -d "$user/AppData/Roaming/Updater" ] || fail "the installer made no %APPDATA%\\Updater"
+  check_uninstall_entry "$prefix" "$windows_user\\AppData\\Local\\Programs\\Updater" \
+    "$user/AppData/Local/Programs/Updater"
 
   start_and_close "$prefix" start "$windows_user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Updater.lnk"
   [ -f "$user/AppData/Roaming/Updater/config.ini" ] \

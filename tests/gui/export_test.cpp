@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "app/member_list_model.h"
 #include "app/save_dialog.h"
 #include "app/status_bar.h"
 #include "app/updater.h"
@@ -62,6 +63,13 @@ class ExportTest : public test::InTemporaryFolder {
   void ExportTo(const QString& path) {
     Export([&](QFileDialog* dialog) { test::ChooseInDialog(dialog, path); });
   }
+  // The page as a finished download, then its export saved: the file's bytes.
+  QByteArray ExportOfPage(const QByteArray& page) {
+    TFormUpdateProbe::PageBuffer(*window_) = page;
+    TFormUpdateProbe::DocEnd(*window_);
+    ExportTo(PathIn("Quorvane.lua"));
+    return FileBytes(PathIn("Quorvane.lua"));
+  }
   QString Preview() { return Find<QPlainTextEdit>(*window_, "RichEdit1")->toPlainText(); }
   QString Status() { return Find<TStatusBar>(*window_, "StatusBar1")->SimpleText(); }
 
@@ -91,13 +99,59 @@ TEST_F(ExportTest, ThePreviewOfALongFileShowsItWhole) {
     page += "<a href=\"viewmember.php?name=M" + QByteArray::number(member) + "\">" +
             "<td class=\"p\">" + QByteArray::number(member) + "</td>\n";
   }
-  TFormUpdateProbe::PageBuffer(*window_) = page;
-  TFormUpdateProbe::DocEnd(*window_);
-  const QString target = PathIn("Quorvane.lua");
-  ExportTo(target);
-  const QByteArray written = FileBytes(target);
+  const QByteArray written = ExportOfPage(page);
   ASSERT_GT(written.size(), 3 << 20);
   EXPECT_TRUE(Preview() == PreviewAfterExport(written)) << "the preview differs from the file";
+}
+
+// A file of tens of megabytes: the preview shows its first lines and then
+// how many bytes it leaves out; the file is whole.
+TEST_F(ExportTest, ThePreviewOfAVeryLongFileShowsItsBeginningAndCountsTheRest) {
+  QByteArray page;
+  constexpr int kMembers = 40000;
+  for (int member = 0; member < kMembers; ++member) {
+    page += "<a href=\"viewmember.php?name=" + QByteArray::number(member).leftJustified(440, 'x') +
+            "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">" + QByteArray::number(member) + "</td>\n";
+  }
+  const QByteArray written = ExportOfPage(page);
+  EXPECT_TRUE(written.contains("\r\n\t[\"39999" + QByteArray(435, 'x') + "\"] = 39999,\r\n"))
+      << "the file lacks its last member";
+
+  // What the preview shows of the file, its note, and the dialog's empty line.
+  QString preview = Preview();
+  ASSERT_TRUE(preview.endsWith(QStringLiteral(" bytes not shown \u2026\n")))
+      << preview.right(60).toStdString();
+  const qsizetype noteStart = preview.lastIndexOf(QLatin1Char('\n'), -2) + 1;
+  const QByteArray shown = preview.left(noteStart).replace(QLatin1Char('\n'), "\r\n").toUtf8();
+  EXPECT_TRUE(written.startsWith(shown)) << "the preview does not begin as the file does";
+  const qsizetype leftOut = written.size() - shown.size() - 2;  // the last line end is not shown
+  EXPECT_GT(leftOut, 0);
+  EXPECT_EQ(preview.mid(noteStart),
+            QStringLiteral("\u2026 %1 bytes not shown \u2026\n").arg(leftOut));
+}
+
+// A hostile page's name of a megabyte: the file and the member row keep it
+// whole, while the preview and the list show its beginning and its end.
+TEST_F(ExportTest, AVeryLongNameIsWholeInTheFileAndShortenedOnScreen) {
+  const QByteArray name = "Head" + QByteArray(1 << 20, 'x') + "Tail";
+  const QByteArray written = ExportOfPage("<a href=\"viewmember.php?name=" + name +
+                                          "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n");
+  ASSERT_EQ(window_->Members().Rows().size(), 1u);
+  EXPECT_EQ(window_->Members().Rows()[0].name, name.toStdString());
+  EXPECT_TRUE(written.startsWith("QuorvaneUsers = {\r\n\t[\"" + name + "\"] = 120,\r\n}"))
+      << "the file does not hold the whole name";
+
+  const QStringList previewLines = Preview().split(QLatin1Char('\n'));
+  ASSERT_GT(previewLines.size(), 1);
+  const QString& nameLine = previewLines[1];
+  EXPECT_TRUE(nameLine.startsWith(QStringLiteral("\t[\"Head")) &&
+              nameLine.endsWith(QStringLiteral("Tail\"] = 120,")))
+      << nameLine.left(40).toStdString();
+  EXPECT_TRUE(nameLine.contains(QStringLiteral(" bytes not shown ")));
+  EXPECT_LT(nameLine.size(), 1000);
+  const QString listed = window_->Members().index(0, 0).data().toString();
+  EXPECT_TRUE(listed.startsWith(QStringLiteral("Head")) && listed.endsWith(QStringLiteral("Tail")));
+  EXPECT_LT(listed.size(), 1000);
 }
 
 TEST_F(ExportTest, TheDialogProposesQuorvaneLuaWithTheLuaFilter) {

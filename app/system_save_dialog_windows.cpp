@@ -1,7 +1,5 @@
 #include "app/system_save_dialog.h"
 
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include <commdlg.h>
@@ -61,15 +59,3 @@ std::optional<QString> RunSystemSaveDialog(QWidget* owner, const QString& fileNa
 }
 
 }  // namespace updater
-
-#else
-
-namespace updater {
-
-std::optional<QString> RunSystemSaveDialog(QWidget*, const QString&, const QList<FilterEntry>&) {
-  return std::nullopt;
-}
-
-}  // namespace updater
-
-#endif
