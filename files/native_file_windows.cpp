@@ -1,0 +1,143 @@
+// The file calls of a save on Windows. Paths go to the wide (UTF-16) calls, so
+// names outside the ANSI code page work.
+
+#include <windows.h>
+
+#include <QDir>
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/native_file.h"
+
+namespace updater::native {
+namespace {
+
+std::wstring NativeName(const QString& path) {
+  return QDir::toNativeSeparators(path).toStdWString();
+}
+
+HANDLE HandleOf(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
+
+File FileOf(HANDLE handle) { return File(reinterpret_cast<std::intptr_t>(handle)); }
+
+// Hard links to the file; 1 where they cannot be counted.
+std::uint64_t NamesOf(const QString& path) {
+  const File file = FileOf(CreateFileW(NativeName(path).c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file.IsOpen() || !GetFileInformationByHandle(HandleOf(file), &info)) return 1;
+  return info.nNumberOfLinks;
+}
+
+bool MoveTo(const File& file, std::uint64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(HandleOf(file), distance, nullptr, FILE_BEGIN);
+}
+
+bool TargetInUse(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+}  // namespace
+
+std::optional<ExistingFile> ExistingFileAt(const QString& path) {
+  const DWORD attributes = GetFileAttributesW(NativeName(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  ExistingFile existing;
+  existing.regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  existing.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  if (existing.regular) existing.names = NamesOf(path);
+  return existing;
+}
+
+// Links need no rule of their own: Windows has no sticky folders.
+bool MayFollowLink(const QString&) { return true; }
+
+// 255 where the volume does not say.
+std::size_t MaxNameLength(const QString& folder) {
+  std::vector<wchar_t> volume(MAX_PATH + 1);
+  DWORD limit = 0;
+  const std::wstring name = NativeName(QDir(folder).absolutePath());
+  if (!GetVolumePathNameW(name.c_str(), volume.data(), static_cast<DWORD>(volume.size())) ||
+      !GetVolumeInformationW(volume.data(), nullptr, 0, nullptr, &limit, nullptr, nullptr, 0))
+    return 255;
+  return limit;
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+File::~File() {
+  if (IsOpen()) CloseHandle(HandleOf(*this));
+}
+
+bool File::IsRegular() const { return GetFileType(HandleOf(*this)) == FILE_TYPE_DISK; }
+
+std::optional<std::uint64_t> File::Size() const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(HandleOf(*this), &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool File::WriteAll(std::string_view bytes) {
+  if (!MoveTo(*this, 0)) return false;
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(HandleOf(*this), bytes.data(), chunk, &written, nullptr) || written == 0)
+      return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// Extending a file allocates its room.
+bool File::Grow(std::uint64_t size) { return Truncate(size); }
+
+bool File::Truncate(std::uint64_t size) {
+  return MoveTo(*this, size) && SetEndOfFile(HandleOf(*this));
+}
+
+bool File::Sync() { return FlushFileBuffers(HandleOf(*this)); }
+
+bool File::Close() {
+  return CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, kNoHandle)));
+}
+
+File OpenForRewrite(const QString& path) {
+  return FileOf(CreateFileW(NativeName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+NewFile CreateNew(const QString& path) {
+  File file = FileOf(CreateFileW(NativeName(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  const bool nameTaken = !file.IsOpen() && GetLastError() == ERROR_FILE_EXISTS;
+  return {std::move(file), nameTaken};
+}
+
+bool TakeWhatTheFileCarries(File&, const QString&, const ExistingFile&) { return true; }
+
+// Windows keeps no mode that a save must carry over.
+bool ApplyModeRule(File&, const std::optional<ExistingFile>&, ModeRule) { return true; }
+bool ApplyModeRuleInPlace(File&, const ExistingFile&, ModeRule) { return true; }
+
+// ReplaceFileW keeps the replaced file's ACL, attributes, alternate streams and
+// creation time; a plain move would give the target the temporary file's.
+Replace ReplaceWith(const QString& from, const QString& to, bool toExists) {
+  const std::wstring source = NativeName(from);
+  const std::wstring target = NativeName(to);
+  const bool replaced =
+      toExists ? ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr)
+               : MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+  if (replaced) return Replace::Done;
+  return toExists && TargetInUse(GetLastError()) ? Replace::TargetInUse : Replace::Failed;
+}
+
+void RemoveFile(const QString& path) { DeleteFileW(NativeName(path).c_str()); }
+
+}  // namespace updater::native
