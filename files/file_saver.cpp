@@ -58,7 +58,8 @@ constexpr QLatin1String kTemporaryPrefix(".save-");
 constexpr int kTemporaryRandomLength = 8;
 
 QString TemporaryName() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   QString name = kTemporaryPrefix;
   for (int i = 0; i < kTemporaryRandomLength; ++i)
     name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);

@@ -15,7 +15,7 @@ namespace updater::native {
 
 struct ExistingFile {
   bool regular = false;
-  bool writable = false;  // for the effective user, as an open will judge it
+  bool writable = false;    // for the effective user, as an open will judge it
   std::uint64_t names = 1;  // hard links to the same file
   // Owner, group and permission bits; zero on Windows, which keeps none that a
   // save carries over.

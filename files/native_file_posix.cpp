@@ -133,12 +133,9 @@ std::optional<ExistingFile> ExistingFileAt(const QString& path) {
   const std::optional<struct stat> info = LinkStatus(path);
   if (!info) return std::nullopt;
   const bool writable = faccessat(AT_FDCWD, NativeName(path).constData(), W_OK, AT_EACCESS) == 0;
-  return ExistingFile{S_ISREG(info->st_mode),
-                      writable,
-                      static_cast<std::uint64_t>(info->st_nlink),
-                      info->st_uid,
-                      info->st_gid,
-                      static_cast<std::uint32_t>(info->st_mode & 07777)};
+  return ExistingFile{
+      S_ISREG(info->st_mode), writable,     static_cast<std::uint64_t>(info->st_nlink),
+      info->st_uid,           info->st_gid, static_cast<std::uint32_t>(info->st_mode & 07777)};
 }
 
 // In a sticky folder that anyone may write, anyone may plant a link; only the

@@ -2,6 +2,8 @@
 // names outside the ANSI code page work.
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <QDir>
 #include <algorithm>
@@ -24,9 +26,10 @@ File FileOf(HANDLE handle) { return File(reinterpret_cast<std::intptr_t>(handle)
 
 // Hard links to the file; 1 where they cannot be counted.
 std::uint64_t NamesOf(const QString& path) {
-  const File file = FileOf(CreateFileW(NativeName(path).c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const File file =
+      FileOf(CreateFileW(NativeName(path).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!file.IsOpen() || !GetFileInformationByHandle(HandleOf(file), &info)) return 1;
   return info.nNumberOfLinks;
@@ -36,6 +39,41 @@ bool MoveTo(const File& file, std::uint64_t offset) {
   LARGE_INTEGER distance;
   distance.QuadPart = static_cast<LONGLONG>(offset);
   return SetFilePointerEx(HandleOf(file), distance, nullptr, FILE_BEGIN);
+}
+
+// What a file carries besides its bytes, ACL and streams; read-only files are
+// not saved over.
+constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// ReplaceFileW keeps the target's ACL and streams but not these attributes.
+bool TakeAttributes(File& file, const QString& path) {
+  const DWORD attributes = GetFileAttributesW(NativeName(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  FILE_BASIC_INFO info{};  // times of zero are left as they are
+  info.FileAttributes = attributes & kCarriedAttributes;
+  if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(HandleOf(file), FileBasicInfo, &info, sizeof info);
+}
+
+// The replace keeps the target's ACL as well; the new file has it from the
+// start, so a replace that does not (Wine's) keeps it too.
+bool TakeAcl(File& file, const QString& path) {
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(NativeName(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  const bool read = GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const DWORD inheritance = (control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                          : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  const bool taken = read && SetSecurityInfo(HandleOf(file), SE_FILE_OBJECT,
+                                             DACL_SECURITY_INFORMATION | inheritance, nullptr,
+                                             nullptr, acl, nullptr) == ERROR_SUCCESS;
+  LocalFree(descriptor);
+  return taken;
 }
 
 bool TargetInUse(DWORD error) {
@@ -113,24 +151,38 @@ File OpenForRewrite(const QString& path) {
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// WRITE_DAC: the new file takes the target's ACL.
 NewFile CreateNew(const QString& path) {
-  File file = FileOf(CreateFileW(NativeName(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  File file = FileOf(CreateFileW(NativeName(path).c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   const bool nameTaken = !file.IsOpen() && GetLastError() == ERROR_FILE_EXISTS;
   return {std::move(file), nameTaken};
 }
 
-bool TakeWhatTheFileCarries(File&, const QString&, const ExistingFile&) { return true; }
+bool TakeWhatTheFileCarries(File& file, const QString& path, const ExistingFile&) {
+  return TakeAttributes(file, path) && TakeAcl(file, path);
+}
 
 // Windows keeps no mode that a save must carry over.
 bool ApplyModeRule(File&, const std::optional<ExistingFile>&, ModeRule) { return true; }
 bool ApplyModeRuleInPlace(File&, const ExistingFile&, ModeRule) { return true; }
 
-// ReplaceFileW keeps the replaced file's ACL, attributes, alternate streams and
-// creation time; a plain move would give the target the temporary file's.
+// Whether another program holds the file open without delete sharing, which
+// a replace would fail on. Asked before the replace: Wine's ReplaceFileW
+// leaves a file of its own behind when it fails so.
+bool HeldOpen(const std::wstring& path) {
+  const File probe = FileOf(CreateFileW(path.c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return !probe.IsOpen() && TargetInUse(GetLastError());
+}
+
+// ReplaceFileW keeps the replaced file's ACL, alternate streams and creation
+// time; a plain move would give the target the temporary file's.
 Replace ReplaceWith(const QString& from, const QString& to, bool toExists) {
   const std::wstring source = NativeName(from);
   const std::wstring target = NativeName(to);
+  if (toExists && HeldOpen(target)) return Replace::TargetInUse;
   const bool replaced =
       toExists ? ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr)
                : MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
