@@ -6,6 +6,7 @@
 #include <aclapi.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -16,8 +17,15 @@
 namespace updater::native {
 namespace {
 
+// The absolute path with the \\?\ prefix, which lifts the 260-character limit
+// of the file calls: a name as long as the folder allows makes a longer path.
 std::wstring NativeName(const QString& path) {
-  return QDir::toNativeSeparators(path).toStdWString();
+  const QString absolute =
+      QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+  const bool network = absolute.startsWith(QLatin1String("\\\\"));
+  return (network ? QStringLiteral("\\\\?\\UNC\\") + absolute.mid(2)
+                  : QStringLiteral("\\\\?\\") + absolute)
+      .toStdWString();
 }
 
 HANDLE HandleOf(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
@@ -100,7 +108,7 @@ bool MayFollowLink(const QString&) { return true; }
 std::size_t MaxNameLength(const QString& folder) {
   std::vector<wchar_t> volume(MAX_PATH + 1);
   DWORD limit = 0;
-  const std::wstring name = NativeName(QDir(folder).absolutePath());
+  const std::wstring name = NativeName(folder);
   if (!GetVolumePathNameW(name.c_str(), volume.data(), static_cast<DWORD>(volume.size())) ||
       !GetVolumeInformationW(volume.data(), nullptr, 0, nullptr, &limit, nullptr, nullptr, 0))
     return 255;

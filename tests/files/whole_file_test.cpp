@@ -29,6 +29,9 @@ struct LongNameCase {
   const char* label;
   QString name;
   bool exists;  // an existing file is replaced, a new one created
+  // Below the test's folder; a long one makes the path longer than the 260
+  // characters that Windows' file calls take without a \\?\ prefix.
+  QString folder = QStringLiteral(".");
 };
 
 void PrintTo(const LongNameCase& row, std::ostream* out) { *out << row.label; }
@@ -39,11 +42,13 @@ class LongNameTest : public SaveFileFixture,
 // The temporary name must fit where the target's own name just does.
 TEST_P(LongNameTest, Saves) {
   const auto& [saver, row] = GetParam();
-  const QString target = PathOf(row.name);
+  ASSERT_TRUE(QDir(folder_.path()).mkpath(row.folder));
+  const QString folder = PathOf(row.folder);
+  const QString target = folder + QLatin1Char('/') + row.name;
   if (row.exists) WriteFile(target, "old");
   ASSERT_EQ(saver.save(target, kFileBytes), "");
   EXPECT_EQ(ReadFile(target), kFileBytes);
-  EXPECT_EQ(FolderEntries(), row.name.toStdString());
+  EXPECT_EQ(EntriesOf(folder), row.name.toStdString());
 }
 
 // 255 bytes on Linux and 255 UTF-16 units on Windows are the usual limits; é
@@ -55,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(LongNameCase{"New250", QString(250, QLatin1Char('n')), false},
                         LongNameCase{"Existing250", QString(250, QLatin1Char('e')), true},
                         LongNameCase{"NewAtTheLimit", QString(255, QLatin1Char('l')), false},
-                        LongNameCase{"NewAccented", QString(127, QChar(0xE9)), false})),
+                        LongNameCase{"NewAccented", QString(127, QChar(0xE9)), false},
+                        LongNameCase{"ExistingInALongPath", QString(250, QLatin1Char('p')), true,
+                                     QString(200, QLatin1Char('f'))})),
     SaverAndRowLabel());
 
 // ---- Files with more than one name -----------------------------------------
