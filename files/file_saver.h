@@ -6,8 +6,9 @@
 // A save writes the bytes to a temporary file beside the target and renames it
 // over the target, so the target is either replaced whole or left as it was.
 // The temporary file first gets what the existing one carries: on POSIX its
-// owner, group, mode and every extended attribute (ACL entries among them); on
-// Windows the replace keeps the target's ACL, attributes and alternate streams.
+// owner, group, mode and every extended attribute the user can read (ACL
+// entries among them); on Windows its attributes and ACL, and the replace
+// keeps its alternate streams.
 //
 // The existing file is rewritten in place instead where the folder refuses the
 // temporary file, where the temporary file cannot be given what the existing

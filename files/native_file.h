@@ -76,7 +76,7 @@ NewFile CreateNew(const QString& path);
 
 // Gives `file`, new beside the existing file at `path`, what that file carries
 // besides its bytes and mode: on POSIX its owner, group and extended attributes
-// (ACL entries among them); Windows' replace keeps these itself. False when one
+// (ACL entries among them), on Windows its attributes and ACL. False when one
 // cannot be given, so that the save must rewrite the file in place.
 bool TakeWhatTheFileCarries(File& file, const QString& path, const ExistingFile& existing);
 
@@ -94,7 +94,7 @@ enum class Replace {
 };
 
 // Puts the closed file `from` in the place of `to`, which exists when
-// `toExists`; an existing target keeps its Windows ACL, attributes and streams.
+// `toExists`; on Windows an existing target keeps its ACL and streams.
 Replace ReplaceWith(const QString& from, const QString& to, bool toExists);
 
 void RemoveFile(const QString& path);
