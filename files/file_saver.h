@@ -1,21 +1,29 @@
 #pragma once
 // Saving a whole file so that a failed save never destroys what was there, and
-// reading one through the same rules for symbolic links.
+// reading one through the same rules for symbolic links. A save changes the
+// file's text and nothing else.
 //
 // A save writes the bytes to a temporary file beside the target and renames it
 // over the target, so the target is either replaced whole or left as it was.
-// Where the folder refuses the temporary file, or the temporary file cannot be
-// given the existing file's owner and group, the existing file is rewritten in
-// place instead: its room is reserved first, so that a full disk fails the save
-// before a byte of the old file changes. Every write, the flush to the disk and
-// the close are checked.
+// The temporary file first gets what the existing one carries: on POSIX its
+// owner, group, mode and every extended attribute the user can read (ACL
+// entries among them); on Windows its attributes and ACL, and the replace
+// keeps its alternate streams.
+//
+// The existing file is rewritten in place instead where the folder refuses the
+// temporary file, where the temporary file cannot be given what the existing
+// one carries, where the file has more than one name (hard links), and where
+// the folder's file system has no rename over an existing file. In place, the
+// final size is set first (growing reserves the room, so a full disk fails the
+// save before a byte of the old file changes), then the bytes are written and
+// synced. Every write, the flush to the disk and the close are checked.
+//
+// A target held open by another program without delete sharing (Windows)
+// fails the save as one that cannot be created, and stays as it was.
 //
 // Symbolic links are followed to the file they name: that file is replaced and
 // the links stay. A target that exists and is not a regular file (a folder, a
 // FIFO, a device) is refused, and so is one that the user may not write.
-//
-// Owners and modes are kept on POSIX systems only; on Windows a save is the
-// temporary file and the replace, with the in-place fallback.
 
 #include <QString>
 #include <cstddef>

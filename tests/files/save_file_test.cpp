@@ -1,27 +1,30 @@
-// The whole-file save, as config.ini and the export use it: each case runs
-// for both, with each one's mode rule, link rule and messages.
+// The whole-file save on POSIX systems, as config.ini and the export use it:
+// each case runs for both, with each one's mode rule, link rule and messages.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
 
-#include "export/lua_export.h"
-#include "settings/ini_file.h"
+#include "tests/files/saver_cases.h"
 #include "tests/support/case_name.h"
 #include "tests/support/file_access.h"
 
@@ -30,112 +33,20 @@ namespace {
 
 using namespace std::string_literals;
 using test::IsRoot;
+using test::kExport;
+using test::kFileBytes;
+using test::kIniFile;
 using test::kNobodyGroup;
 using test::kNobodyUser;
 using test::ModeOf;
 using test::RunAsNobody;
+using test::SaveFileFixture;
+using test::Saver;
+using test::SaverAndRowLabel;
 using test::SetMode;
 using test::SetOwner;
 using test::SmallFileSystem;
 using test::StatusOf;
-
-// One user of the save: how it is called and what it promises.
-struct Saver {
-  const char* label;
-  // Saves and gives the message of the saver's own error, or "" when saved.
-  std::string (*save)(const QString& path, std::string_view bytes);
-  const char* cannotCreate;
-  const char* cannotWrite;
-  QString (*pathInMessage)(const QString& path);
-  mode_t newFileModeWithoutUmask;
-  mode_t (*modeAfter)(mode_t before);
-  bool followsForeignLinksInStickyFolders;
-};
-
-void PrintTo(const Saver& saver, std::ostream* out) { *out << saver.label; }
-
-// Runs one saver and gives the message of its own error type, or "" when saved.
-template <typename Error, void (*save)(const QString&, std::string_view)>
-std::string SaveReportingError(const QString& path, std::string_view bytes) {
-  try {
-    save(path, bytes);
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return {};
-}
-
-QString FullNativePath(const QString& path) {
-  return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-QString PathAsGiven(const QString& path) { return path; }
-
-// config.ini is owner-only and never widened; the export keeps what it finds.
-mode_t OwnerPartOf(mode_t before) { return before & 0600; }
-mode_t Unchanged(mode_t before) { return before; }
-
-const Saver kIniFile{"ConfigIni",
-                     SaveReportingError<EIniFileException, WriteIniFile>,
-                     "Unable to write to",
-                     "Unable to write to",
-                     FullNativePath,
-                     0600,
-                     OwnerPartOf,
-                     /*followsForeignLinksInStickyFolders=*/false};
-const Saver kExport{"Export",
-                    SaveReportingError<EFCreateError, SaveFileReplacing>,
-                    "Cannot create file",
-                    "Cannot write file",
-                    PathAsGiven,
-                    0666,
-                    Unchanged,
-                    /*followsForeignLinksInStickyFolders=*/true};
-
-// CR LF, a zero byte and bytes above 0x7F must arrive untranslated.
-const std::string kFileBytes = "}\r\n\t[\"\xC3\x89lo\"] = 1,\r\n\0\xFF}\r\n"s;
-
-class SaveFileFixture {
- protected:
-  SaveFileFixture() { EXPECT_TRUE(folder_.isValid()); }
-
-  QString PathOf(const QString& name) const { return folder_.filePath(name); }
-  QString Target() const { return PathOf(QStringLiteral("Quorvane.lua")); }
-
-  static void WriteFile(const QString& path, const std::string& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
-              static_cast<qint64>(bytes.size()));
-    ASSERT_TRUE(file.flush());
-  }
-
-  static std::string ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<cannot read " + path.toStdString() + ">";
-    return file.readAll().toStdString();
-  }
-
-  // The folder's entries, sorted without regard to case and joined by blanks.
-  std::string FolderEntries() const { return EntriesOf(folder_.path()); }
-  static std::string EntriesOf(const QString& folder) {
-    return QDir(folder)
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-        .join(QLatin1Char(' '))
-        .toStdString();
-  }
-
-  static std::string Message(const char* text, const Saver& saver, const QString& path) {
-    return std::string(text) + ' ' + saver.pathInMessage(path).toStdString();
-  }
-  static std::string CannotCreate(const Saver& saver, const QString& path) {
-    return Message(saver.cannotCreate, saver, path);
-  }
-  static std::string CannotWrite(const Saver& saver, const QString& path) {
-    return Message(saver.cannotWrite, saver, path);
-  }
-
-  QTemporaryDir folder_;
-};
 
 class SaveFileTest : public SaveFileFixture, public testing::TestWithParam<Saver> {
  protected:
@@ -151,14 +62,6 @@ class SaveFileTest : public SaveFileFixture, public testing::TestWithParam<Saver
 
 INSTANTIATE_TEST_SUITE_P(Savers, SaveFileTest, testing::Values(kIniFile, kExport),
                          test::CaseLabel());
-
-// "<saver>_<row>" for the tables that run each row for each saver.
-struct SaverAndRowLabel {
-  template <typename Row>
-  std::string operator()(const testing::TestParamInfo<std::tuple<Saver, Row>>& info) const {
-    return std::get<0>(info.param).label + "_"s + test::TestNameOf(std::get<1>(info.param).label);
-  }
-};
 
 // Sets the umask for the scope.
 class UmaskScope {
@@ -512,6 +415,166 @@ INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest,
                                                                        20000, false},
                                                           FullDiskCase{"InPlace", 4000, true})),
                          SaverAndRowLabel());
+
+// ---- Extended attributes ----------------------------------------------------
+
+std::string AttributeOf(const QString& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size =
+      getxattr(QFile::encodeName(path).constData(), name, value.data(), value.size());
+  if (size < 0) return std::string("<") + std::strerror(errno) + ">";
+  value.resize(static_cast<std::size_t>(size));
+  return value;
+}
+
+std::string SetAttribute(const QString& path, const char* name, const std::string& value) {
+  if (setxattr(QFile::encodeName(path).constData(), name, value.data(), value.size(), 0) == 0)
+    return {};
+  return std::string("cannot set ") + name + ": " + std::strerror(errno);
+}
+
+// An ACL as the kernel stores it: a version, then tag, permissions and id for
+// each entry, little-endian.
+void AppendAclEntry(std::string& acl, std::uint16_t tag, unsigned permissions, std::uint32_t id) {
+  const auto append = [&acl](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  append(tag, 2);
+  append(permissions & 07, 2);
+  append(id, 4);
+}
+
+// The ACL of `setfacl -m u:nobody:rw` on a file of `mode`: its group bits are
+// the mask.
+std::string AclWithNobody(unsigned mode) {
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  std::string acl("\x02\0\0\0", 4);
+  AppendAclEntry(acl, 0x01, mode >> 6, kNoId);  // the owner
+  AppendAclEntry(acl, 0x02, 06, kNobodyUser);   // the user nobody
+  AppendAclEntry(acl, 0x04, 04, kNoId);         // the owning group
+  AppendAclEntry(acl, 0x10, mode >> 3, kNoId);  // the mask
+  AppendAclEntry(acl, 0x20, mode, kNoId);       // others
+  return acl;
+}
+
+std::string Note(unsigned) { return "a note\0with a zero byte"s; }
+
+struct AttributeCase {
+  const char* label;
+  const char* name;
+  std::string (*valueOn)(unsigned mode);  // the attribute's value on a file of `mode`
+  bool needsRoot;
+};
+
+void PrintTo(const AttributeCase& row, std::ostream* out) { *out << row.label; }
+
+class ExtendedAttributeTest : public SaveFileFixture,
+                              public testing::TestWithParam<std::tuple<Saver, AttributeCase>> {};
+
+TEST_P(ExtendedAttributeTest, IsCopiedOntoTheNewFile) {
+  const auto& [saver, row] = GetParam();
+  if (row.needsRoot && !IsRoot()) GTEST_SKIP() << "needs root: only root may set " << row.name;
+  constexpr unsigned kMode = 0660;
+  WriteFile(Target(), "old");
+  SetMode(Target(), kMode);
+  const std::string cannotSet = SetAttribute(Target(), row.name, row.valueOn(kMode));
+  if (!cannotSet.empty()) GTEST_SKIP() << "the file system keeps no such attribute: " << cannotSet;
+  const ino_t inode = StatusOf(Target()).st_ino;
+  ASSERT_EQ(saver.save(Target(), kFileBytes), "");
+  EXPECT_NE(StatusOf(Target()).st_ino, inode) << "not saved through a new file";
+  EXPECT_EQ(AttributeOf(Target(), row.name), row.valueOn(saver.modeAfter(kMode)));
+  EXPECT_EQ(ModeOf(Target()), saver.modeAfter(kMode));
+  EXPECT_EQ(ReadFile(Target()), kFileBytes);
+  EXPECT_EQ(FolderEntries(), "Quorvane.lua");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, ExtendedAttributeTest,
+    testing::Combine(
+        testing::Values(kIniFile, kExport),
+        testing::Values(AttributeCase{"UserNote", "user.updater-note", Note, false},
+                        AttributeCase{"AclEntry", "system.posix_acl_access", AclWithNobody, false},
+                        AttributeCase{"SecurityLabel", "security.updater-label", Note, true},
+                        AttributeCase{"TrustedNote", "trusted.updater-note", Note, true})),
+    SaverAndRowLabel());
+
+// A new file in a folder with a default ACL gets that ACL; the saved file
+// keeps what it had, which was none.
+TEST_P(SaveFileTest, GetsNoAclFromTheFolder) {
+  WriteFile(Target(), "old");
+  SetMode(Target(), 0640);
+  const std::string cannotSet =
+      SetAttribute(folder_.path(), "system.posix_acl_default", AclWithNobody(0770));
+  if (!cannotSet.empty()) GTEST_SKIP() << "no ACL support on the file system: " << cannotSet;
+  ASSERT_EQ(Save(Target()), "");
+  EXPECT_EQ(AttributeOf(Target(), "system.posix_acl_access"),
+            "<" + std::string(std::strerror(ENODATA)) + ">");
+  EXPECT_EQ(ModeOf(Target()), saver().modeAfter(0640));
+  EXPECT_EQ(ReadFile(Target()), kFileBytes);
+}
+
+// Only root may set security attributes: nobody, saving its own file, cannot
+// give the new file that label, and rewrites the file in place.
+TEST_P(SaveFileTest, AnAttributeThatCannotBeCopiedKeepsTheFileInPlace) {
+  UPDATER_SKIP_UNLESS_ROOT("only root sets a security attribute");
+  WriteFile(Target(), std::string(5000, 'o'));
+  SetOwner(Target(), kNobodyUser, kNobodyGroup);
+  SetMode(Target(), 0600);
+  const std::string cannotSet = SetAttribute(Target(), "security.updater-label", "label");
+  if (!cannotSet.empty()) GTEST_SKIP() << "the file system keeps no such attribute: " << cannotSet;
+  SetMode(folder_.path(), 0777);
+  const ino_t inode = StatusOf(Target()).st_ino;
+  ASSERT_EQ(SaveAsNobody(Target()), "");
+  EXPECT_EQ(StatusOf(Target()).st_ino, inode);
+  EXPECT_EQ(AttributeOf(Target(), "security.updater-label"), "label");
+  EXPECT_EQ(ReadFile(Target()), kFileBytes);
+  EXPECT_EQ(FolderEntries(), "Quorvane.lua");
+}
+
+// ---- A rename the file system refuses ---------------------------------------
+
+// Mounts the file `source` over the file `target` for the scope's life; root only.
+class BindMount {
+ public:
+  BindMount(const QString& source, const QString& target) : target_(target) {
+    if (!IsRoot()) {
+      whyNot_ = "needs root: only root can mount";
+    } else if (mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(),
+                     nullptr, MS_BIND, nullptr) != 0) {
+      whyNot_ = std::string("mount: ") + std::strerror(errno);
+    }
+  }
+  ~BindMount() { Unmount(); }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+
+  const std::string& whyNot() const { return whyNot_; }
+  void Unmount() {
+    if (whyNot_.empty()) umount2(QFile::encodeName(target_).constData(), MNT_DETACH);
+    whyNot_ = "unmounted";
+  }
+
+ private:
+  QString target_;
+  std::string whyNot_;
+};
+
+// A file that is a mount point cannot be renamed over (EBUSY), just as a file
+// on a network or FUSE file system without rename over an existing file.
+TEST_P(SaveFileTest, ARenameRefusedByTheFileSystemRewritesInPlace) {
+  QTemporaryDir elsewhere;
+  const QString mounted = elsewhere.filePath("mounted");
+  WriteFile(mounted, std::string(5000, 'o'));
+  WriteFile(Target(), "under the mount");
+  BindMount mount(mounted, Target());
+  if (!mount.whyNot().empty()) GTEST_SKIP() << mount.whyNot();
+  ASSERT_EQ(Save(Target()), "");
+  EXPECT_EQ(ReadFile(Target()), kFileBytes);
+  EXPECT_EQ(FolderEntries(), "Quorvane.lua");
+  mount.Unmount();
+  EXPECT_EQ(ReadFile(mounted), kFileBytes);
+  EXPECT_EQ(ReadFile(Target()), "under the mount");
+}
 
 }  // namespace
 }  // namespace updater

@@ -1,0 +1,245 @@
+// The file calls of a save on POSIX systems.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/native_file.h"
+
+namespace updater::native {
+namespace {
+
+QByteArray NativeName(const QString& path) { return QFile::encodeName(path); }
+
+int Descriptor(const File& file) { return static_cast<int>(file.handle()); }
+
+std::optional<struct stat> LinkStatus(const QString& path) {
+  struct stat info {};
+  if (lstat(NativeName(path).constData(), &info) != 0) return std::nullopt;
+  return info;
+}
+
+std::optional<struct stat> StatusOf(const File& file) {
+  struct stat info {};
+  if (fstat(Descriptor(file), &info) != 0) return std::nullopt;
+  return info;
+}
+
+mode_t UsualNewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+mode_t ModeFor(const std::optional<ExistingFile>& existing, ModeRule rule) {
+  constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+  if (rule == ModeRule::OwnerOnly)
+    return existing ? existing->mode & kOwnerReadWrite : kOwnerReadWrite;
+  return existing ? existing->mode : UsualNewFileMode();
+}
+
+// ---- Extended attributes ----------------------------------------------------
+
+// Calls `get` (a listxattr or getxattr call given a buffer and its size) until
+// the buffer holds all it gives; nothing when it fails.
+template <typename Get>
+std::optional<std::string> GrowingRead(Get get) {
+  std::string buffer;
+  for (;;) {
+    const ssize_t wanted = get(nullptr, 0);
+    if (wanted < 0) return std::nullopt;
+    if (wanted == 0) return std::string();
+    buffer.resize(static_cast<std::size_t>(wanted));
+    const ssize_t got = get(buffer.data(), buffer.size());
+    if (got >= 0) {
+      buffer.resize(static_cast<std::size_t>(got));
+      return buffer;
+    }
+    if (errno != ERANGE) return std::nullopt;  // ERANGE: it grew in between
+  }
+}
+
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = list.find('\0', at);
+    names.push_back(list.substr(at, end - at));
+    at = end == std::string::npos ? list.size() : end + 1;
+  }
+  return names;
+}
+
+// A file system without extended attributes has none to keep.
+std::optional<std::vector<std::string>> NamesOrNone(std::optional<std::string> list) {
+  if (!list) {
+    if (errno == ENOTSUP) return std::vector<std::string>();
+    return std::nullopt;
+  }
+  return SplitNames(*list);
+}
+
+std::optional<std::vector<std::string>> AttributeNamesAt(const QByteArray& path) {
+  return NamesOrNone(GrowingRead(
+      [&](char* buffer, std::size_t size) { return llistxattr(path.constData(), buffer, size); }));
+}
+
+std::optional<std::vector<std::string>> AttributeNamesOf(int fd) {
+  return NamesOrNone(
+      GrowingRead([&](char* buffer, std::size_t size) { return flistxattr(fd, buffer, size); }));
+}
+
+bool CopyAttribute(const QByteArray& from, int to, const std::string& name) {
+  const std::optional<std::string> value = GrowingRead([&](char* buffer, std::size_t size) {
+    return lgetxattr(from.constData(), name.c_str(), buffer, size);
+  });
+  return value && fsetxattr(to, name.c_str(), value->data(), value->size(), 0) == 0;
+}
+
+// Makes the attributes of `to` those of the file at `from`: each one of
+// `from` is copied, and each one that `to` got on its own (an ACL from the
+// folder's default ACL) is dropped.
+bool CopyExtendedAttributes(const QByteArray& from, int to) {
+  const auto wanted = AttributeNamesAt(from);
+  const auto present = AttributeNamesOf(to);
+  if (!wanted || !present) return false;
+  for (const std::string& name : *present) {
+    const bool foreign = std::find(wanted->begin(), wanted->end(), name) == wanted->end();
+    if (foreign && fremovexattr(to, name.c_str()) != 0) return false;
+  }
+  return std::all_of(wanted->begin(), wanted->end(),
+                     [&](const std::string& name) { return CopyAttribute(from, to, name); });
+}
+
+bool TakeOwnerAndGroup(File& file, const ExistingFile& existing) {
+  const auto info = StatusOf(file);
+  if (!info) return false;
+  if (info->st_uid == existing.owner && info->st_gid == existing.group) return true;
+  return fchown(Descriptor(file), existing.owner, existing.group) == 0;
+}
+
+}  // namespace
+
+std::optional<ExistingFile> ExistingFileAt(const QString& path) {
+  const std::optional<struct stat> info = LinkStatus(path);
+  if (!info) return std::nullopt;
+  const bool writable = faccessat(AT_FDCWD, NativeName(path).constData(), W_OK, AT_EACCESS) == 0;
+  return ExistingFile{
+      S_ISREG(info->st_mode), writable,     static_cast<std::uint64_t>(info->st_nlink),
+      info->st_uid,           info->st_gid, static_cast<std::uint32_t>(info->st_mode & 07777)};
+}
+
+// In a sticky folder that anyone may write, anyone may plant a link; only the
+// follower's own links and those of the folder's owner are followed there.
+bool MayFollowLink(const QString& link) {
+  const std::optional<struct stat> linkInfo = LinkStatus(link);
+  const std::optional<struct stat> folder = LinkStatus(QFileInfo(link).absolutePath());
+  if (!linkInfo || !folder) return false;
+  const bool sharedSticky = (folder->st_mode & S_ISVTX) && (folder->st_mode & S_IWOTH);
+  return !sharedSticky || linkInfo->st_uid == geteuid() || linkInfo->st_uid == folder->st_uid;
+}
+
+// pathconf gives -1 without an error where there is no limit.
+std::size_t MaxNameLength(const QString& folder) {
+  errno = 0;
+  const long limit = pathconf(NativeName(folder).constData(), _PC_NAME_MAX);
+  if (limit >= 0) return static_cast<std::size_t>(limit);
+  return errno == 0 ? SIZE_MAX : NAME_MAX;
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+File::~File() {
+  if (IsOpen()) ::close(Descriptor(*this));
+}
+
+bool File::IsRegular() const {
+  const auto info = StatusOf(*this);
+  return info && S_ISREG(info->st_mode);
+}
+
+std::optional<std::uint64_t> File::Size() const {
+  const auto info = StatusOf(*this);
+  if (!info) return std::nullopt;
+  return static_cast<std::uint64_t>(info->st_size);
+}
+
+bool File::WriteAll(std::string_view bytes) {
+  off_t offset = 0;
+  while (!bytes.empty()) {
+    const ssize_t written = pwrite(Descriptor(*this), bytes.data(), bytes.size(), offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
+  }
+  return true;
+}
+
+// Where the file system cannot allocate ahead, the size alone is set.
+bool File::Grow(std::uint64_t size) {
+  const int result = posix_fallocate(Descriptor(*this), 0, static_cast<off_t>(size));
+  return result == 0 || (result == EOPNOTSUPP && Truncate(size));
+}
+
+bool File::Truncate(std::uint64_t size) {
+  return ftruncate(Descriptor(*this), static_cast<off_t>(size)) == 0;
+}
+
+bool File::Sync() { return fsync(Descriptor(*this)) == 0; }
+
+bool File::Close() { return ::close(static_cast<int>(std::exchange(handle_, kNoHandle))) == 0; }
+
+// O_NONBLOCK: a FIFO put in the file's place since it was looked at must not
+// stall the open; the caller checks that the open file is a regular one.
+File OpenForRewrite(const QString& path) {
+  return File(open(NativeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+NewFile CreateNew(const QString& path) {
+  File file(open(NativeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  const bool nameTaken = !file.IsOpen() && errno == EEXIST;
+  return {std::move(file), nameTaken};
+}
+
+// The owner first: a change of owner drops file capabilities, which the
+// attributes then bring back.
+bool TakeWhatTheFileCarries(File& file, const QString& path, const ExistingFile& existing) {
+  return TakeOwnerAndGroup(file, existing) &&
+         CopyExtendedAttributes(NativeName(path), Descriptor(file));
+}
+
+// After the attributes: a mode change sets an ACL's mask from the group bits.
+bool ApplyModeRule(File& file, const std::optional<ExistingFile>& existing, ModeRule rule) {
+  return fchmod(Descriptor(file), ModeFor(existing, rule)) == 0;
+}
+
+// Only the file's owner (or root) may change its mode; anyone else who may
+// write the file leaves its mode as it is.
+bool ApplyModeRuleInPlace(File& file, const ExistingFile& existing, ModeRule rule) {
+  const mode_t mode = ModeFor(existing, rule);
+  const bool mayChangeMode = geteuid() == existing.owner || geteuid() == 0;
+  if (mode == existing.mode || !mayChangeMode) return true;
+  return fchmod(Descriptor(file), mode) == 0;
+}
+
+// A failed rename leaves the target as it was, whatever the reason: some
+// network and FUSE file systems have no rename over an existing file, and a
+// file that is a mount point cannot be renamed over (EBUSY).
+Replace ReplaceWith(const QString& from, const QString& to, bool toExists) {
+  if (rename(NativeName(from).constData(), NativeName(to).constData()) == 0) return Replace::Done;
+  return toExists ? Replace::Unsupported : Replace::Failed;
+}
+
+void RemoveFile(const QString& path) { unlink(NativeName(path).constData()); }
+
+}  // namespace updater::native
