@@ -43,6 +43,18 @@ const Kernels* KernelsOf(Path path) {
   return nullptr;
 }
 
+#if defined(UPDATER_BYTE_SCAN_AVX2)
+// Whether the processor has the instructions of a built path; only AVX2 may be missing.
+bool ProcessorHas(Path path) {
+  if (path != Path::kAvx2) return true;
+  // Needed where this runs before the constructors of the runtime.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#else
+constexpr bool ProcessorHas(Path) { return true; }
+#endif
+
 // Chosen when the program starts.
 const Kernels* current = KernelsOf(Widest());
 
@@ -64,16 +76,7 @@ const char* PathName(Path path) {
 
 std::span<const Path> BuiltPaths() { return kBuiltPaths; }
 
-bool ProcessorRuns(Path path) {
-#if defined(UPDATER_BYTE_SCAN_AVX2)
-  if (path == Path::kAvx2) {
-    // Needed where this runs before the constructors of the runtime.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-  }
-#endif
-  return KernelsOf(path) != nullptr;
-}
+bool ProcessorRuns(Path path) { return KernelsOf(path) != nullptr && ProcessorHas(path); }
 
 Path Widest() {
   Path widest = Path::kPlain;
