@@ -44,10 +44,36 @@ void StreamedMemberCounts(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(1'000'000);
 }
 
+// `copies` times the members of `page` between its head and its foot;
+// `empty` is the same page without members. Its member rows begin where the
+// two part: should they part a few bytes late, the rows repeated from there
+// give the same page.
+std::string RepeatedMembers(const std::string& page, const std::string& empty, int copies) {
+  const auto parting = std::mismatch(empty.begin(), empty.end(), page.begin(), page.end());
+  const auto rowsStart = static_cast<std::size_t>(parting.first - empty.begin());
+  const std::size_t rowsSize = page.size() - empty.size();
+  std::string repeated = page.substr(0, rowsStart);
+  for (int copy = 0; copy < copies; ++copy) repeated.append(page, rowsStart, rowsSize);
+  repeated.append(page, rowsStart + rowsSize);
+  return repeated;
+}
+
+// A generated name ends in its member number, so past 100,000 members the
+// names grow longer, and many more of them outgrow a string's inline room.
+// Larger pages repeat the members of the 100,000-member page instead, so that
+// the readers' growth is measured over members of one kind.
+constexpr int kMostGeneratedMembers = 100'000;
+
+std::string PageText(int members, PageShape shape) {
+  if (members <= kMostGeneratedMembers) return GeneratedPage(shape, members);
+  return RepeatedMembers(GeneratedPage(shape, kMostGeneratedMembers), GeneratedPage(shape, 0),
+                         members / kMostGeneratedMembers);
+}
+
 const QByteArray& Page(int members, PageShape shape = PageShape::kTable) {
   static std::map<std::pair<PageShape, int>, QByteArray> pages;
   auto [page, added] = pages.try_emplace({shape, members});
-  if (added) page->second = QByteArray::fromStdString(GeneratedPage(shape, members));
+  if (added) page->second = QByteArray::fromStdString(PageText(members, shape));
   return page->second;
 }
 
