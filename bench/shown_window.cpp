@@ -60,7 +60,8 @@ FetchResult ShownWindow::Fetch(const QString& url) {
   loop.exec();
   QObject::disconnect(watch);
   onRequestDone_ = nullptr;
-  return {Status() == kDownloaded, lastPiece - click};
+  // A page without members says why after "file downloaded"; an error replaces it.
+  return {ended && Status().startsWith(kDownloaded), lastPiece - click};
 }
 
 void ShownWindow::Export(std::function<void(QFileDialog&)> answer) {
