@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "download/http_cli.h"
+#include "download/status_texts.h"
 #include "export/lua_export.h"
 #include "settings/window_settings.h"
 #include "standings/member_row.h"
@@ -22,9 +23,6 @@
 
 namespace updater {
 
-inline constexpr char kRequestingText[] = "Requesting URL to webserver";
-inline constexpr char kUnableToConnectText[] = "Unable to connect";
-inline constexpr char kFileDownloadedText[] = "file downloaded";
 inline constexpr char kNumericFieldsErrorText[] = "There are error in numeric values";
 inline constexpr char kNotExportedText[] = "Not exported";
 

@@ -6,6 +6,7 @@
 
 #include "app/member_list_model.h"
 #include "app/status_bar.h"
+#include "download/status_texts.h"
 #include "tests/support/form_update_probe.h"
 #include "tests/support/modal_answer.h"
 
@@ -13,7 +14,7 @@ namespace updater::bench {
 namespace {
 
 constexpr int kSettleCapMs = 60 * 1000;
-const QString kDownloaded = QStringLiteral("file downloaded");
+const QString kDownloaded = QLatin1String(kFileDownloadedText);
 
 }  // namespace
 

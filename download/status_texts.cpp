@@ -111,7 +111,7 @@ QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QStrin
 }
 
 QString NoMembersText(int status, const QByteArray& reasonPhrase) {
-  const QString downloaded = QStringLiteral("file downloaded");
+  const QString downloaded = QLatin1String(kFileDownloadedText);
   if (status == 200) return WithReason(downloaded, QLatin1String(kNoMemberLinks));
   return WithReason(downloaded, QLatin1String(kNoMembers) + QStringLiteral("; ") +
                                     SiteAnswer(status, reasonPhrase));

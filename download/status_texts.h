@@ -9,6 +9,11 @@
 
 namespace updater {
 
+// The texts a download's events put into the status line.
+inline constexpr char kRequestingText[] = "Requesting URL to webserver";
+inline constexpr char kUnableToConnectText[] = "Unable to connect";
+inline constexpr char kFileDownloadedText[] = "file downloaded";
+
 class THttpCli;
 
 // "Error code: N (reason)"; a number without a reason of its own stands
