@@ -110,7 +110,7 @@ class PageDownload {
     try {
       client_.GetASync();
     } catch (const EHttpException& error) {
-      status_ = QString::fromLocal8Bit(error.what());
+      status_ = Decoded(error.what());
       return std::nullopt;
     }
     if (!errCode_) loop_.exec();
@@ -164,11 +164,7 @@ int Export(const CommandLine& command) {
     return Failed(download.Status() + QLatin1Char('\n') + QLatin1String(kNotExportedText) +
                   QStringLiteral(": the page has no members and ") + ShownPath(target) +
                   QStringLiteral(" lists some; --allow-empty replaces it"));
-  try {
-    SaveFileReplacing(target, *fileText);
-  } catch (const EFCreateError& error) {
-    return Failed(QString::fromLocal8Bit(error.what()));
-  }
+  SaveFileReplacing(target, *fileText);  // a failed save throws, and its message is printed
   PrintLine(stdout, ExportedText(reading->rows.size(), target));
   return kSucceeded;
 }
@@ -211,7 +207,7 @@ int RunCommandLine(int argc, char** argv) {
       try {
         return Export(command);
       } catch (const std::exception& error) {
-        return Failed(QString::fromLocal8Bit(error.what()));
+        return Failed(Decoded(error.what()));
       }
     case CommandLine::Action::Help:
       PrintLine(stdout, HelpText());
