@@ -22,7 +22,6 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kBlanks = " \t\r\n";
 constexpr std::string_view kPoolKey = "pool=";
-constexpr std::string_view kPoolIdBlanks = " \t";
 constexpr std::string_view kRootName = "response";
 
 // Qt lets one entity reference, with the references nested in it, expand
@@ -499,7 +498,7 @@ PointsExportResult StoppedAt(std::size_t line, std::string reason) {
 std::optional<PoolRequest> PoolFromFragment(std::string_view fragment) {
   if (!fragment.starts_with(kPoolKey)) return std::nullopt;
   const std::string_view text = fragment.substr(kPoolKey.size());
-  const std::optional<std::uint64_t> id = DecimalNumber(Trimmed(text, kPoolIdBlanks));
+  const std::optional<std::uint64_t> id = DecimalNumber(ascii::TrimBlanks(text));
   if (id) return PoolRequest{id, std::to_string(*id)};
   const bool cut = text.size() > kShownPoolIdBytes;
   return PoolRequest{
