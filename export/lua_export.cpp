@@ -37,14 +37,20 @@ void AppendLine(std::string& out, std::string_view text) {
   out += kLineEnd;
 }
 
-// TAB ["key"] = value,   (key and value already in their Lua form)
-void AppendEntry(std::string& out, std::string_view key, std::string_view value) {
+// TAB ["key"] = value,   (the key put in its Lua form by `appendKey`, the
+// value already a Lua numeral)
+template <typename AppendKey>
+void AppendEntryWith(std::string& out, AppendKey appendKey, std::string_view value) {
   out += "\t[\"";
-  out += key;
+  appendKey(out);
   out += "\"] = ";
   out += value;
   out += ',';
   out += kLineEnd;
+}
+
+void AppendEntry(std::string& out, std::string_view key, std::string_view value) {
+  AppendEntryWith(out, [key](std::string& text) { text += key; }, value);
 }
 
 // Fixed text plus, per row, the entry's punctuation and its two texts; names
@@ -59,10 +65,30 @@ std::size_t EstimatedSize(const std::vector<MemberRow>& rows) {
   return size;
 }
 
+// The escape of a byte that a Lua string literal cannot hold as it is, or
+// nothing for a byte it holds plain. Character references in either reader
+// may give the quote and the line breaks.
+constexpr std::string_view EscapeOf(char byte) {
+  switch (byte) {
+    case '\\':
+      return "\\\\";
+    case '"':
+      return "\\\"";
+    case '\r':
+      return "\\r";
+    case '\n':
+      return "\\n";
+    default:
+      return {};
+  }
+}
+
 void AppendUsersTable(std::string& out, const std::vector<MemberRow>& rows, char decimalSeparator) {
   AppendLine(out, "QuorvaneUsers = {");
   for (const MemberRow& row : rows) {
-    AppendEntry(out, LuaNameLiteral(row.name), LuaNumeral(row.points, decimalSeparator));
+    AppendEntryWith(
+        out, [&row](std::string& text) { AppendLuaNameLiteral(text, row.name); },
+        LuaNumeral(row.points, decimalSeparator));
   }
   AppendLine(out, "}");
 }
@@ -102,29 +128,18 @@ std::string LuaNumeral(std::string_view typed, char decimalSeparator) {
   return numeral;
 }
 
-std::string LuaNameLiteral(std::string_view name) {
-  std::string literal;
-  literal.reserve(name.size());
-  for (const char byte : name) {
-    switch (byte) {
-      case '\\':
-        literal += "\\\\";
-        break;
-      // Character references in either reader may give these.
-      case '"':
-        literal += "\\\"";
-        break;
-      case '\r':
-        literal += "\\r";
-        break;
-      case '\n':
-        literal += "\\n";
-        break;
-      default:
-        literal += byte;
-    }
+void AppendLuaNameLiteral(std::string& out, std::string_view name) {
+  // Copied a run of plain bytes at a time: a hostile page's name can be
+  // hundreds of megabytes long.
+  while (true) {
+    const auto special = std::find_if(name.begin(), name.end(),
+                                      [](char byte) { return !EscapeOf(byte).empty(); });
+    const auto plainBytes = static_cast<std::size_t>(special - name.begin());
+    out.append(name.substr(0, plainBytes));
+    if (plainBytes == name.size()) return;
+    out += EscapeOf(name[plainBytes]);
+    name.remove_prefix(plainBytes + 1);
   }
-  return literal;
 }
 
 std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings& settings,

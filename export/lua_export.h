@@ -20,9 +20,9 @@ bool NumericFieldsValid(const BidSettings& settings, char decimalSeparator);
 // leading plus sign left out, everything else (blanks included) as typed.
 std::string LuaNumeral(std::string_view typed, char decimalSeparator);
 
-// A member name as the body of a Lua string literal: each backslash doubled,
-// a double quote as \", CR as \r and LF as \n.
-std::string LuaNameLiteral(std::string_view name);
+// Appends a member name as the body of a Lua string literal: each backslash
+// doubled, a double quote as \", CR as \r and LF as \n.
+void AppendLuaNameLiteral(std::string& out, std::string_view name);
 
 // The whole file: n + 13 lines, each ended by CR LF.
 std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings& settings,
