@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "text/ascii_text.h"
+
 namespace updater {
 
 namespace {
@@ -57,17 +59,9 @@ constexpr NamedReference kNamedReferences[] = {
     {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}};
 
 std::optional<unsigned> DigitValue(char digit, unsigned base) {
-  unsigned value;
-  if (digit >= '0' && digit <= '9') {
-    value = static_cast<unsigned>(digit - '0');
-  } else if (base == 16 && digit >= 'a' && digit <= 'f') {
-    value = static_cast<unsigned>(digit - 'a' + 10);
-  } else if (base == 16 && digit >= 'A' && digit <= 'F') {
-    value = static_cast<unsigned>(digit - 'A' + 10);
-  } else {
-    return std::nullopt;
-  }
-  return value;
+  const bool isDigit = base == 16 ? ascii::HexValue(digit) >= 0 : ascii::IsDigit(digit);
+  if (!isDigit) return std::nullopt;
+  return static_cast<unsigned>(ascii::HexValue(digit));
 }
 
 // The character of a numeric reference's digits ("1051", "x41B"), or nothing

@@ -189,11 +189,6 @@ std::string_view DeclaredEncoding(std::string_view document) {
   return declaration.substr(quote + 1, std::min(end, declaration.size()) - quote - 1);
 }
 
-bool IsNamed(std::string_view encoding, std::string_view name) {
-  return std::equal(encoding.begin(), encoding.end(), name.begin(), name.end(),
-                    [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b; });
-}
-
 std::string HexByte(unsigned char byte) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   return {kDigits[byte >> 4], kDigits[byte & 0xF]};
@@ -474,7 +469,7 @@ class ExportReader {
 };
 
 bool HasAsciiCompatibleEncoding(std::string_view encoding) {
-  return encoding.empty() || IsNamed(encoding, "UTF-8") || IsNamed(encoding, "ISO-8859-1");
+  return encoding.empty() || ascii::EqualNoCase(encoding, "UTF-8") || ascii::EqualNoCase(encoding, "ISO-8859-1");
 }
 
 // Reads up to the root's start tag; false where the reader meets anything
@@ -526,7 +521,7 @@ PointsExportResult ReadPointsExport(std::string_view body, const std::optional<P
     return StoppedAt(linesBefore + 1, "encoding " + std::string(encoding) + " is not supported");
   }
   const ReadLimit limit =
-      LimitOf(document, ResponseRootStart(document).value_or(0), !IsNamed(encoding, "ISO-8859-1"));
+      LimitOf(document, ResponseRootStart(document).value_or(0), !ascii::EqualNoCase(encoding, "ISO-8859-1"));
   // Read through a device, the reader decodes the text piece by piece rather
   // than all of it at once.
   QByteArray bytes = QByteArray::fromRawData(document.data(), static_cast<qsizetype>(limit.end));
