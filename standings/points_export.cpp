@@ -469,7 +469,8 @@ class ExportReader {
 };
 
 bool HasAsciiCompatibleEncoding(std::string_view encoding) {
-  return encoding.empty() || ascii::EqualNoCase(encoding, "UTF-8") || ascii::EqualNoCase(encoding, "ISO-8859-1");
+  return encoding.empty() || ascii::EqualNoCase(encoding, "UTF-8") ||
+         ascii::EqualNoCase(encoding, "ISO-8859-1");
 }
 
 // Reads up to the root's start tag; false where the reader meets anything
@@ -520,8 +521,8 @@ PointsExportResult ReadPointsExport(std::string_view body, const std::optional<P
   if (!HasAsciiCompatibleEncoding(encoding)) {
     return StoppedAt(linesBefore + 1, "encoding " + std::string(encoding) + " is not supported");
   }
-  const ReadLimit limit =
-      LimitOf(document, ResponseRootStart(document).value_or(0), !ascii::EqualNoCase(encoding, "ISO-8859-1"));
+  const ReadLimit limit = LimitOf(document, ResponseRootStart(document).value_or(0),
+                                  !ascii::EqualNoCase(encoding, "ISO-8859-1"));
   // Read through a device, the reader decodes the text piece by piece rather
   // than all of it at once.
   QByteArray bytes = QByteArray::fromRawData(document.data(), static_cast<qsizetype>(limit.end));
