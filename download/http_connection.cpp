@@ -126,7 +126,10 @@ void HttpConnection::ConnectTo(const QHostAddress& address) {
 QSslSocket* HttpConnection::NewTlsSocket() {
   auto* socket = new QSslSocket(&context_);
   QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-  config.addCaCertificates(trustedCertificates);
+  // Adding any authority, even none, turns off the loading of the system's
+  // roots as they are needed; so the system's roots go in with the added ones.
+  if (!trustedCertificates.isEmpty())
+    config.setCaCertificates(QSslConfiguration::systemCaCertificates() + trustedCertificates);
   config.setPeerVerifyMode(QSslSocket::VerifyPeer);
   socket->setSslConfiguration(config);
   return socket;

@@ -1,0 +1,174 @@
+#include "tests/support/tls_peer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
+
+namespace updater::test {
+namespace {
+
+#ifdef _WIN32
+const char* FolderVariable(Trust trust) {
+  return trust == Trust::kSystemStore ? "UPDATER_TEST_SYSTEM_TLS_DIR" : "UPDATER_TEST_TLS_DIR";
+}
+const char* PortVariable(Trust trust) {
+  return trust == Trust::kSystemStore ? "UPDATER_TEST_SYSTEM_TLS_PORT" : "UPDATER_TEST_TLS_PORT";
+}
+#else
+const QString kLocalAuthorities = QStringLiteral("/usr/local/share/ca-certificates");
+
+// Runs update-ca-certificates with `options`. False, with why, where it failed.
+bool UpdateSystemStore(const QStringList& options, std::string& why) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral("update-ca-certificates"), options);
+  if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+      process.exitCode() == 0) {
+    return true;
+  }
+  why = "update-ca-certificates: " + process.errorString().toStdString() + ": " +
+        process.readAll().toStdString();
+  return false;
+}
+
+QString LocalAuthorityPath(const std::string& name) {
+  return kLocalAuthorities + QLatin1Char('/') + QString::fromStdString(name) +
+         QStringLiteral(".crt");
+}
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+bool TestAuthority::Create(std::string& error) {
+  folder_ = qEnvironmentVariable(FolderVariable(trust_));
+  if (!folder_.isEmpty() && QFile::exists(Path(QStringLiteral("server.pem")))) return true;
+  error = std::string("no test authority: ") + FolderVariable(trust_) +
+          " names no folder with one (scripts/windows makes it)";
+  return false;
+}
+#else
+bool TestAuthority::Create(std::string& error) {
+  folder_ = dir_.path();
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral("sh"), {QStringLiteral(UPDATER_TEST_AUTHORITY_SCRIPT), folder_});
+  if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+      process.exitCode() == 0) {
+    return true;
+  }
+  error = "make_test_authority.sh: " + process.errorString().toStdString() + ": " +
+          process.readAll().toStdString();
+  return false;
+}
+#endif
+
+QString TestAuthority::Path(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
+
+QList<QSslCertificate> TestAuthority::Authority() const {
+  return QSslCertificate::fromPath(CertificatePath());
+}
+
+QSslConfiguration TestAuthority::ServerConfiguration() const {
+  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+  config.setLocalCertificate(
+      QSslCertificate::fromPath(Path(QStringLiteral("server.pem"))).value(0));
+  QFile key(Path(QStringLiteral("server.key")));
+  key.open(QIODevice::ReadOnly);
+  config.setPrivateKey(QSslKey(&key, QSsl::Ec));
+  config.setPeerVerifyMode(QSslSocket::VerifyNone);
+  return config;
+}
+
+#ifdef _WIN32
+TlsServer::TlsServer(const TestAuthority&, Trust trust, QByteArray reply)
+    : server_(std::make_unique<QTcpServer>()), reply_(std::move(reply)) {
+  const auto backend =
+      static_cast<quint16>(qEnvironmentVariableIntValue("UPDATER_TEST_TLS_BACKEND_PORT"));
+  if (backend != 0 && server_->listen(QHostAddress::LocalHost, backend))
+    port_ = static_cast<quint16>(qEnvironmentVariableIntValue(PortVariable(trust)));
+  QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, server_.get(),
+                   [this] { Accept(); });
+}
+#else
+TlsServer::TlsServer(const TestAuthority& authority, Trust, QByteArray reply)
+    : reply_(std::move(reply)) {
+  auto server = std::make_unique<QSslServer>();
+  server->setSslConfiguration(authority.ServerConfiguration());
+  if (server->listen(QHostAddress::LocalHost, 0)) port_ = server->serverPort();
+  server_ = std::move(server);
+  QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, server_.get(),
+                   [this] { Accept(); });
+}
+#endif
+
+TlsServer::~TlsServer() = default;
+
+void TlsServer::Accept() {
+  while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { OnBytes(socket); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    OnBytes(socket);
+  }
+}
+
+void TlsServer::OnBytes(QTcpSocket* socket) {
+  pending_ += socket->readAll();
+  if (!pending_.contains("\r\n\r\n")) return;
+  requests_.push_back(pending_);
+  pending_.clear();
+  socket->write(reply_);
+  socket->disconnectFromHost();
+}
+
+SystemTrustedAuthority::SystemTrustedAuthority(std::string name)
+    : name_(std::move(name)),
+      lock_(QDir::temp().filePath(QStringLiteral("updater-test-system-store.lock"))) {
+  lock_.setStaleLockTime(0);
+}
+
+#ifdef _WIN32
+bool SystemTrustedAuthority::Install(const TestAuthority&, std::string& why) {
+  if (qEnvironmentVariableIsSet("UPDATER_TEST_SYSTEM_TLS_PORT")) return true;
+  why =
+      "no authority in the system store: UPDATER_TEST_SYSTEM_TLS_PORT is not set (scripts/windows "
+      "puts one there)";
+  return false;
+}
+
+SystemTrustedAuthority::~SystemTrustedAuthority() = default;
+#else
+bool SystemTrustedAuthority::Install(const TestAuthority& authority, std::string& why) {
+  if (QStandardPaths::findExecutable(QStringLiteral("update-ca-certificates")).isEmpty() &&
+      !QFileInfo::exists(QStringLiteral("/usr/sbin/update-ca-certificates"))) {
+    why = "update-ca-certificates is not installed";
+    return false;
+  }
+  const QString path = LocalAuthorityPath(name_);
+  QFile::remove(path);  // left by a run that was killed
+  if (!QFile::copy(authority.CertificatePath(), path)) {
+    why = "cannot write " + path.toStdString() + " (the system's store needs root)";
+    return false;
+  }
+  // Held until the authority is out again: while one suite changes the store,
+  // another suite's check against it would see it half made.
+  lock_.lock();
+  installed_ = true;
+  return UpdateSystemStore({}, why);
+}
+
+// A fresh run, since a plain one leaves the links to a removed authority.
+SystemTrustedAuthority::~SystemTrustedAuthority() {
+  if (!installed_) return;
+  QFile::remove(LocalAuthorityPath(name_));
+  std::string why;
+  UpdateSystemStore({QStringLiteral("--fresh")}, why);
+}
+#endif
+
+}  // namespace updater::test
