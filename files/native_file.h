@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "files/file_saver.h"
@@ -25,6 +26,10 @@ struct ExistingFile {
 };
 
 std::optional<ExistingFile> ExistingFileAt(const QString& path);
+
+// What the symbolic link at `path` names, made a path from the current
+// folder; nothing where `path` is no link.
+std::optional<QString> LinkTarget(const QString& path);
 
 // Whether a link may be followed under LinkRule::RefuseForeignInStickyFolders.
 bool MayFollowLink(const QString& link);
@@ -49,6 +54,9 @@ class File {
   // Writes all of `bytes` from the file's start, unbuffered, so that every
   // failure (a full disk among them) shows here.
   bool WriteAll(std::string_view bytes);
+  // The file's bytes from where reading stands, up to `maxBytes`; nothing
+  // when a read fails.
+  std::optional<std::string> ReadAtMost(std::size_t maxBytes);
   // Makes the file `size` bytes long with its room allocated, so a full disk
   // fails here rather than in a later write.
   bool Grow(std::uint64_t size);
@@ -63,6 +71,9 @@ class File {
   std::intptr_t handle_ = kNoHandle;
 };
 
+// Opens the existing file for reading.
+File OpenForReading(const QString& path);
+
 // Opens the existing regular file for writing without following a link.
 File OpenForRewrite(const QString& path);
 
@@ -71,8 +82,14 @@ struct NewFile {
   bool nameTaken = false;  // the name exists: another name may do
 };
 
-// Creates a file that no one else has opened, owner-only until its mode is set.
-NewFile CreateNew(const QString& path);
+// Creates the save's temporary file, which no one else has opened, owner-only
+// until its mode is set. Until ForgetTemporary() it is removed if the program
+// is ended meanwhile: by SIGINT, SIGTERM or SIGHUP on POSIX, which then end
+// it as they would have (an ignored one stays ignored, and one that has a
+// handler of its own keeps it); on Windows by Ctrl+C, Ctrl+Break or its
+// console closing. One temporary file at a time is so kept.
+NewFile CreateTemporary(const QString& path);
+void ForgetTemporary();
 
 // Gives `file`, new beside the existing file at `path`, what that file carries
 // besides its bytes and mode: on POSIX its owner, group and extended attributes
@@ -90,6 +107,8 @@ enum class Replace {
   Unsupported,
   // Nothing changed: another program holds the target open.
   TargetInUse,
+  // Nothing changed: the folder takes no file of that name (too long).
+  NameRefused,
   Failed,
 };
 
