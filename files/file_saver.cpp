@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -184,6 +185,21 @@ std::string CannotCreateMessage(const QString& path, const FileSavePolicy& polic
 
 namespace {
 
+// The file's bytes up to `maxBytes`, a piece at a time; nothing when a read fails.
+std::optional<std::string> ReadUpTo(File& file, std::size_t maxBytes) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::string bytes;
+  while (bytes.size() < maxBytes) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + std::min(kPiece, maxBytes - had));
+    const std::optional<std::size_t> got = file.ReadSome(bytes.data() + had, bytes.size() - had);
+    if (!got) return std::nullopt;
+    bytes.resize(had + *got);
+    if (*got == 0) break;
+  }
+  return bytes;
+}
+
 // Through the platform's own calls, which take a name's bytes as they are.
 FileContent ReadFileUpTo(const QString& path, LinkRule links, std::size_t maxBytes) {
   const FileContent kUnreadable{FileContent::State::Unreadable, {}};
@@ -194,7 +210,7 @@ FileContent ReadFileUpTo(const QString& path, LinkRule links, std::size_t maxByt
   if (!existing->regular) return kUnreadable;
   File file = native::OpenForReading(*target);
   if (!file.IsOpen() || !file.IsRegular()) return kUnreadable;
-  std::optional<std::string> bytes = file.ReadAtMost(maxBytes);
+  std::optional<std::string> bytes = ReadUpTo(file, maxBytes);
   if (!bytes) return kUnreadable;
   return {FileContent::State::Read, std::move(*bytes)};
 }

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "files/file_saver.h"
@@ -54,9 +53,9 @@ class File {
   // Writes all of `bytes` from the file's start, unbuffered, so that every
   // failure (a full disk among them) shows here.
   bool WriteAll(std::string_view bytes);
-  // The file's bytes from where reading stands, up to `maxBytes`; nothing
-  // when a read fails.
-  std::optional<std::string> ReadAtMost(std::size_t maxBytes);
+  // Reads into `buffer` from where reading stands: how many bytes came, 0 at
+  // the file's end, nothing when the read fails.
+  std::optional<std::size_t> ReadSome(char* buffer, std::size_t size);
   // Makes the file `size` bytes long with its room allocated, so a full disk
   // fails here rather than in a later write.
   bool Grow(std::uint64_t size);

@@ -278,22 +278,12 @@ bool File::WriteAll(std::string_view bytes) {
   return true;
 }
 
-std::optional<std::string> File::ReadAtMost(std::size_t maxBytes) {
-  constexpr std::size_t kPiece = std::size_t{1} << 16;
-  std::string bytes;
-  while (bytes.size() < maxBytes) {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + std::min(kPiece, maxBytes - had));
-    const ssize_t got = read(Descriptor(*this), bytes.data() + had, bytes.size() - had);
-    if (got < 0 && errno == EINTR) {
-      bytes.resize(had);
-      continue;
-    }
-    if (got < 0) return std::nullopt;
-    bytes.resize(had + static_cast<std::size_t>(got));
-    if (got == 0) break;
+std::optional<std::size_t> File::ReadSome(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = read(Descriptor(*this), buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return std::nullopt;
   }
-  return bytes;
 }
 
 // Where the file system cannot allocate ahead, the size alone is set.

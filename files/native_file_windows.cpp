@@ -169,20 +169,11 @@ bool File::WriteAll(std::string_view bytes) {
   return true;
 }
 
-std::optional<std::string> File::ReadAtMost(std::size_t maxBytes) {
-  constexpr std::size_t kPiece = std::size_t{1} << 16;
-  std::string bytes;
-  while (bytes.size() < maxBytes) {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + std::min(kPiece, maxBytes - had));
-    DWORD got = 0;
-    if (!ReadFile(HandleOf(*this), bytes.data() + had, static_cast<DWORD>(bytes.size() - had), &got,
-                  nullptr))
-      return std::nullopt;
-    bytes.resize(had + got);
-    if (got == 0) break;
-  }
-  return bytes;
+std::optional<std::size_t> File::ReadSome(char* buffer, std::size_t size) {
+  DWORD got = 0;
+  const auto asked = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  if (!ReadFile(HandleOf(*this), buffer, asked, &got, nullptr)) return std::nullopt;
+  return got;
 }
 
 // Extending a file allocates its room.

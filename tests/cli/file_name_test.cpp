@@ -20,13 +20,12 @@
 #include "tests/support/whole_file.h"
 
 #ifndef _WIN32
-#include <dirent.h>
+#include "tests/support/raw_names.h"
+
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #endif
 
@@ -76,20 +75,6 @@ TEST_F(FileNameTest, AUnicodeNameIsCreatedAndShownWhole) {
 
 #ifndef _WIN32
 
-// The folder's entries as the file system holds their bytes, sorted.
-std::vector<std::string> EntryBytesOf(const QString& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(PathBytes(folder).c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct Finished {
   int exitCode = -1;
   std::string out, err;
@@ -99,13 +84,7 @@ struct Finished {
 // which decodes no byte above 7F.
 class RawArgumentsTest : public FileNameTest {
  protected:
-  ~RawArgumentsTest() override {
-    // Qt cannot name what QTemporaryDir would remove.
-    nftw(
-        PathBytes(folder_.path()).c_str(),
-        [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-  }
+  ~RawArgumentsTest() override { test::RemoveTree(folder_.path()); }
 
   Finished Run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), UPDATER_PROGRAM);
@@ -162,7 +141,7 @@ TEST_P(RawNameTest, IsCreatedUnderItsBytesAndShownAsNamesAre) {
   const Finished finished = Run(GetParam().arguments);
   EXPECT_EQ(finished.exitCode, 0) << finished.err;
   EXPECT_EQ(finished.out, GetParam().out);
-  EXPECT_EQ(EntryBytesOf(folder_.path()),
+  EXPECT_EQ(test::EntryBytesOf(folder_.path()),
             (std::vector<std::string>{GetParam().entry, "config.ini"}));
 }
 
@@ -186,7 +165,7 @@ TEST_F(RawArgumentsTest, AFailedSaveShowsTheNameAsNamesAre) {
   const Finished finished = Run({"--export", "missing\xEB/Zo.lua"});
   EXPECT_EQ(finished.exitCode, 1);
   EXPECT_EQ(finished.err, "Cannot create file missing\xC3\xAB/Zo.lua\n");
-  EXPECT_EQ(EntryBytesOf(folder_.path()), std::vector<std::string>{"config.ini"});
+  EXPECT_EQ(test::EntryBytesOf(folder_.path()), std::vector<std::string>{"config.ini"});
 }
 
 // The remembered file's bytes, as a window on this system kept them.
@@ -196,7 +175,8 @@ TEST_F(RawArgumentsTest, ARememberedNameIsWrittenUnderItsBytes) {
                                             QByteArray::fromStdString(remembered) + "\"\r\n");
   const Finished finished = Run({"--export"});
   EXPECT_EQ(finished.exitCode, 0) << finished.err;
-  EXPECT_EQ(EntryBytesOf(folder_.path()), (std::vector<std::string>{"Zo\xEB.lua", "config.ini"}));
+  EXPECT_EQ(test::EntryBytesOf(folder_.path()),
+            (std::vector<std::string>{"Zo\xEB.lua", "config.ini"}));
 }
 
 #endif

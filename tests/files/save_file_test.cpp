@@ -1,8 +1,6 @@
 // The whole-file save on POSIX systems, as config.ini and the export use it:
 // each case runs for both, with each one's mode rule, link rule and messages.
 
-#include <dirent.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -37,6 +35,7 @@
 #include "tests/files/saver_cases.h"
 #include "tests/support/case_name.h"
 #include "tests/support/file_access.h"
+#include "tests/support/raw_names.h"
 
 namespace updater {
 namespace {
@@ -168,31 +167,10 @@ TEST_P(SaveFileTest, SymlinkLoopIsLeftAlone) {
 
 // ---- Names that are no UTF-8 --------------------------------------------------
 
-// The folder's entries as the file system holds their bytes, sorted.
-std::string EntryBytesOf(const QString& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(PathBytes(folder).c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  std::string joined;
-  for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
-  return joined;
-}
-
 // Qt cannot name what QTemporaryDir would remove: the folder goes here.
 class NoUtf8NameTest : public SaveFileTest {
  protected:
-  ~NoUtf8NameTest() override {
-    nftw(
-        PathBytes(folder_.path()).c_str(),
-        [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-  }
+  ~NoUtf8NameTest() override { test::RemoveTree(folder_.path()); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Savers, NoUtf8NameTest, testing::Values(kIniFile, kExport),
@@ -204,7 +182,7 @@ TEST_P(NoUtf8NameTest, ANameThatIsNoUtf8IsSavedUnderItsOwnBytes) {
   const QString target = PathOf(PathFromBytes("Zo\xEB.lua"));
   ASSERT_EQ(Save(target, "old"), "");
   ASSERT_EQ(Save(target), "");
-  EXPECT_EQ(EntryBytesOf(folder_.path()), "Zo\xEB.lua");
+  EXPECT_EQ(test::EntryBytesOf(folder_.path()), std::vector<std::string>{"Zo\xEB.lua"});
   EXPECT_EQ(ReadFileWhole(target, LinkRule::FollowAny).bytes, kFileBytes);
 }
 
@@ -220,7 +198,8 @@ TEST_P(NoUtf8NameTest, ARelativeLinkWhoseNamesAreNoUtf8IsFollowed) {
   struct stat info {};
   ASSERT_EQ(lstat(PathBytes(link).c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
-  EXPECT_EQ(EntryBytesOf(PathOf(QStringLiteral("addon"))), "l\xEB.lua");
+  EXPECT_EQ(test::EntryBytesOf(PathOf(QStringLiteral("addon"))),
+            std::vector<std::string>{"l\xEB.lua"});
 }
 
 // The message carries the name's bytes, for its reader to show as it shows
