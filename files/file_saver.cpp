@@ -92,7 +92,6 @@ Outcome OutcomeOf(native::Replace replace) {
     case native::Replace::Unsupported:
       return Outcome::Declined;
     case native::Replace::TargetInUse:
-    case native::Replace::NameRefused:
       return Outcome::Refused;
     case native::Replace::Failed:
       break;
@@ -172,6 +171,8 @@ void SaveFileWhole(const QString& path, std::string_view bytes, const FileSavePo
   const std::optional<ExistingFile> existing = native::ExistingFileAt(*target);
   if (existing && !(existing->regular && existing->writable))
     Fail(Failure::CannotCreate, path, policy);
+  // Refused before the temporary file is written: no full disk.
+  if (!existing && !native::NameFits(*target)) Fail(Failure::CannotCreate, path, policy);
 
   const Outcome outcome = Save(*target, bytes, existing, policy.modes);
   if (outcome == Outcome::Declined || outcome == Outcome::Refused)

@@ -36,6 +36,10 @@ bool MayFollowLink(const QString& link);
 // The longest name, in characters of an ASCII name, that `folder` allows.
 std::size_t MaxNameLength(const QString& folder);
 
+// Whether the folder of `path` takes a file of its name: no longer than
+// MaxNameLength, in bytes on POSIX and in UTF-16 units on Windows.
+bool NameFits(const QString& path);
+
 // An open file, closed when it goes.
 class File {
  public:
@@ -106,8 +110,6 @@ enum class Replace {
   Unsupported,
   // Nothing changed: another program holds the target open.
   TargetInUse,
-  // Nothing changed: the folder takes no file of that name (too long).
-  NameRefused,
   Failed,
 };
 

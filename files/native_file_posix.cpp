@@ -249,6 +249,11 @@ std::size_t MaxNameLength(const QString& folder) {
   return errno == 0 ? SIZE_MAX : NAME_MAX;
 }
 
+bool NameFits(const QString& path) {
+  const QFileInfo file(path);
+  return PathBytes(file.fileName()).size() <= MaxNameLength(file.path());
+}
+
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
 
 File::~File() {
@@ -351,7 +356,6 @@ bool ApplyModeRuleInPlace(File& file, const ExistingFile& existing, ModeRule rul
 // file that is a mount point cannot be renamed over (EBUSY).
 Replace ReplaceWith(const QString& from, const QString& to, bool toExists) {
   if (rename(NativeName(from).constData(), NativeName(to).constData()) == 0) return Replace::Done;
-  if (errno == ENAMETOOLONG) return Replace::NameRefused;
   return toExists ? Replace::Unsupported : Replace::Failed;
 }
 

@@ -143,6 +143,11 @@ std::size_t MaxNameLength(const QString& folder) {
   return limit;
 }
 
+bool NameFits(const QString& path) {
+  const QFileInfo file(path);
+  return static_cast<std::size_t>(file.fileName().size()) <= MaxNameLength(file.path());
+}
+
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
 
 File::~File() {
@@ -249,10 +254,7 @@ Replace ReplaceWith(const QString& from, const QString& to, bool toExists) {
       toExists ? ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr)
                : MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
   if (replaced) return Replace::Done;
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME)
-    return Replace::NameRefused;
-  return toExists && TargetInUse(error) ? Replace::TargetInUse : Replace::Failed;
+  return toExists && TargetInUse(GetLastError()) ? Replace::TargetInUse : Replace::Failed;
 }
 
 void RemoveFile(const QString& path) { DeleteFileW(NativeName(path).c_str()); }
