@@ -18,11 +18,13 @@ bool HandedOver(DWORD stream) {
          GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
-// The console behind `stream`, or nothing where it goes to a file or a pipe.
+// What may be a console behind `stream`: a character device, which the
+// console is, and which a file or a pipe is not. GetConsoleMode would need
+// read access, which a stream opened on CONOUT$ for writing lacks; the write
+// itself tells a console from another device (NUL).
 HANDLE ConsoleOf(std::FILE* stream) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-  DWORD mode = 0;
-  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_CHAR) return nullptr;
   return handle;
 }
 
