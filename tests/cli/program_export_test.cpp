@@ -196,25 +196,26 @@ class ProgramExportFailureTest : public ProgramExportTest {
       EXPECT_EQ(FileBytes(target), QByteArray(test::kWorkedExampleFile))
           << failure.label << ": the file must stay as it was";
     }
-    const QStringList expected =
-        targetFolderExists ? QStringList{"Quorvane.lua", "config.ini"} : QStringList{"config.ini"};
+    const QStringList expected = targetFolderExists ? QStringList{"Quorvane.lua", "config.ini"}
+                                                    : QStringList{"config.ini"};
     QStringList entries = QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden);
     entries.sort();
-    EXPECT_EQ(entries, expected) << failure.label << ": no other file is left";
+    EXPECT_EQ(entries, expected)
+        << failure.label << ": no other file is left";
   }
 };
 
 TEST_P(ProgramExportFailureTest, AFailureSaysWhyAndLeavesTheFileAsItWas) {
   const FailureCase cases[] = {
       {"refused", std::nullopt, "Min=0\r\n", "Quorvane.lua", "Error code: 10061", ""},
-      {"read stopped", MemberLines("Zorvak", "1") + MemberLines("Vexmar", "1,234.50"), "Min=0\r\n",
-       "Quorvane.lua", "Page read stopped at line ", "'1,234.50'"},
+      {"read stopped", MemberLines("Zorvak", "1") + MemberLines("Vexmar", "1,234.50"),
+       "Min=0\r\n", "Quorvane.lua", "Page read stopped at line ", "'1,234.50'"},
       {"numbers", kTwoMembersPage, "Min=abc\r\n", "Quorvane.lua",
        "There are error in numeric values", ""},
       {"empty page over members", kNoMembersPage, "Min=0\r\n", "Quorvane.lua", "file downloaded",
        "\nNot exported: "},
-      {"cannot create", kTwoMembersPage, "Min=0\r\n", "missing/Quorvane.lua", "Cannot create file ",
-       "Quorvane.lua"},
+      {"cannot create", kTwoMembersPage, "Min=0\r\n", "missing/Quorvane.lua",
+       "Cannot create file ", "Quorvane.lua"},
   };
   for (const FailureCase& failure : cases) {
     CheckFailure(failure);

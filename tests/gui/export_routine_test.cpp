@@ -22,18 +22,18 @@
 #include "app/application.h"
 #include "app/updater.h"
 #include "tests/gui/parse_fixture.h"
-#include "tests/support/case_name.h"
 #include "tests/support/whole_file.h"
+#include "tests/support/case_name.h"
 #include "tests/support/worked_example.h"
 
 namespace updater {
 namespace {
 
 using test::ChooseInDialog;
-using test::FileBytes;
 using test::Find;
 using test::MemberLines;
 using test::Reply;
+using test::FileBytes;
 using test::ScriptedServer;
 using test::WriteFile;
 
@@ -58,9 +58,8 @@ class QuestionAnswerer {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
       QAbstractButton* defaultButton = box->defaultButton();
-      asked_.push_back(
-          {box->windowTitle(), box->text(), box->standardButtons(),
-           defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton});
+      asked_.push_back({box->windowTitle(), box->text(), box->standardButtons(),
+                        defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton});
       if (answer == QMessageBox::NoButton) {
         QTest::keyClick(box, Qt::Key_Return);
       } else {
@@ -83,12 +82,9 @@ class ExportRoutineTest : public test::ParseTest {
     ScriptedServer server({{Reply(page)}});
     shown_.clear();
     Parse(server.Url("/dkp/listmembers.php"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return ClientReady() && !shown_.isEmpty() &&
-                 shown_.contains(QStringLiteral("file downloaded"));
-        },
-        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ClientReady() && !shown_.isEmpty() &&
+                                             shown_.contains(QStringLiteral("file downloaded")); },
+                                10000));
   }
   void ParseTwoMembers() {
     ParseServed("<table>\r\n" + MemberLines("Zorvak", "120") + MemberLines("Vexmar", "75"));
@@ -151,8 +147,8 @@ TEST_F(ExportRoutineTest, TheNextRunProposesTheExportedFileInItsFolder) {
 }
 
 TEST_F(ExportRoutineTest, ARememberedFileWhoseFolderIsGoneIsProposedByItsName) {
-  WriteFile(PathIn("config.ini"),
-            "[Config]\r\nExportFile=" + PathIn("gone/bids.lua").toUtf8() + "\r\n");
+  WriteFile(PathIn("config.ini"), "[Config]\r\nExportFile=" +
+                                      PathIn("gone/bids.lua").toUtf8() + "\r\n");
   NextRun();
   Export([&](QFileDialog* dialog) {
     EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("bids.lua"));
@@ -228,12 +224,12 @@ TEST_P(EmptyListQuestionTest, AnEmptyListAsksBeforeItReplacesAFileWithMembers) {
   EXPECT_EQ(Settings().contains("ExportFile"), GetParam().replaced);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, EmptyListQuestionTest,
-                         testing::Values(EmptyListCase{"Yes", QMessageBox::Yes, true},
-                                         EmptyListCase{"No", QMessageBox::No, false},
-                                         EmptyListCase{"ReturnTakesTheDefault",
-                                                       QMessageBox::NoButton, false}),
-                         test::CaseLabel());
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EmptyListQuestionTest,
+    testing::Values(EmptyListCase{"Yes", QMessageBox::Yes, true},
+                    EmptyListCase{"No", QMessageBox::No, false},
+                    EmptyListCase{"ReturnTakesTheDefault", QMessageBox::NoButton, false}),
+    test::CaseLabel());
 
 TEST_F(ExportRoutineTest, NoQuestionWhereNoMembersAreLost) {
   struct Case {
