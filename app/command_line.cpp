@@ -50,11 +50,6 @@ QString HelpText() {
                            "2 options not understood.");
 }
 
-void PrintLine(std::FILE* stream, const QString& text) {
-  std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
-  std::fflush(stream);
-}
-
 CommandLine Asking(CommandLine::Action action) {
   CommandLine command;
   command.action = action;
@@ -201,7 +196,7 @@ QString UsageLine() {
 int RunCommandLine(int argc, char** argv) {
   ReachStartingConsole();
   const QCoreApplication application(argc, argv);
-  const CommandLine command = ReadCommandLine(QCoreApplication::arguments().mid(1));
+  const CommandLine command = ReadCommandLine(ProgramArguments(argc, argv));
   switch (command.action) {
     case CommandLine::Action::Export:
       try {

@@ -5,6 +5,7 @@
 
 #include "app/displayed_text.h"
 #include "download/status_texts.h"
+#include "files/path_bytes.h"
 
 namespace updater {
 namespace {
@@ -42,7 +43,9 @@ std::optional<std::string> ExportFileText(const std::vector<MemberRow>& rows,
   return BuildLuaExport(rows, bids, decimalSeparator);
 }
 
-QString ShownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+QString ShownPath(const QString& path) {
+  return Decoded(PathBytes(QDir::toNativeSeparators(path)));
+}
 
 QString ExportedText(std::size_t members, const QString& path) {
   const QString noun =
@@ -55,10 +58,8 @@ QString ReplaceWithEmptyListQuestion(const QString& path) {
          QStringLiteral(" with a file without members?");
 }
 
-QString ExportFileFromSettings(const std::string& exportFile) {
-  return QString::fromUtf8(exportFile.data(), static_cast<qsizetype>(exportFile.size()));
-}
+QString ExportFileFromSettings(const std::string& exportFile) { return PathFromBytes(exportFile); }
 
-std::string ExportFileForSettings(const QString& path) { return path.toUtf8().toStdString(); }
+std::string ExportFileForSettings(const QString& path) { return PathBytes(path); }
 
 }  // namespace updater

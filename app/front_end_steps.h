@@ -43,7 +43,9 @@ QString StatusAfterReading(const MembersRead& read, const THttpCli& client);
 std::optional<std::string> ExportFileText(const std::vector<MemberRow>& rows,
                                           const BidSettings& bids, char decimalSeparator);
 
-// A path in a message, as the messages about files show it: in native separators.
+// A path in a message, as the messages about files show it: in native
+// separators, and a name's bytes that are no UTF-8 as displayed_text.h shows
+// such bytes.
 QString ShownPath(const QString& path);
 
 // "Exported N members to PATH", or "Exported 1 member to PATH".
@@ -52,7 +54,8 @@ QString ExportedText(std::size_t members, const QString& path);
 // The question before an empty member list replaces a file that lists members.
 QString ReplaceWithEmptyListQuestion(const QString& path);
 
-// The remembered file kept in config.ini, and back.
+// The remembered file kept in config.ini, and back: a path's own bytes
+// (files/path_bytes.h).
 QString ExportFileFromSettings(const std::string& exportFile);
 std::string ExportFileForSettings(const QString& path);
 

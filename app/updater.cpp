@@ -325,15 +325,15 @@ void TFormUpdate::ApplySettings(const WindowSettings& settings) {
   CheckBox2->setChecked(settings.useWebDkps);
   CheckBox3->setChecked(settings.autoUpdateDkps);
   CheckBox4->setChecked(settings.secretBids);
-  exportFile_ = ExportFileFromSettings(settings.exportFile);
-  if (!exportFile_.isEmpty()) SaveDialog1->FileName = ExportProposal(exportFile_);
+  const QString remembered = ExportFileFromSettings(settings.exportFile);
+  if (!remembered.isEmpty()) SaveDialog1->FileName = ExportProposal(remembered);
 }
 
 WindowSettings TFormUpdate::CurrentSettings() const {
-  // The file read at the start keeps its bytes unless an export chose another.
-  const bool exportFileAsRead = exportFile_ == ExportFileFromSettings(read_.exportFile);
+  // Without an export in this run the remembered file is left to config.ini
+  // as it stands at the end: another window may have exported since.
   return {CurrentBidSettings(), Bytes(Edit1, read_.url), CheckBox1->isChecked(),
-          exportFileAsRead ? read_.exportFile : ExportFileForSettings(exportFile_)};
+          exportFile_.isEmpty() ? std::string() : ExportFileForSettings(exportFile_)};
 }
 
 BidSettings TFormUpdate::CurrentBidSettings() const {

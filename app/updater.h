@@ -91,8 +91,8 @@ class TFormUpdate : public QWidget {
   QString ConfigDir;
   // The values as read from config.ini, for fields the user has not changed.
   WindowSettings read_;
-  // The file of the last export, from config.ini or written in this run; kept
-  // in config.ini at the end.
+  // The file of this run's last export, kept in config.ini at the end; empty
+  // before the first.
   QString exportFile_;
 
   void FetchStandings();

@@ -1,15 +1,16 @@
 #include "files/file_saver.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "files/native_file.h"
+#include "files/path_bytes.h"
 
 namespace updater {
 namespace {
@@ -19,12 +20,14 @@ using native::File;
 
 enum class Failure { CannotCreate, CannotWrite };
 
-// UTF-8, as every message is: the ANSI code page cannot spell every path.
+// UTF-8, as every message is: the ANSI code page cannot spell every path. A
+// name's bytes that are no UTF-8 stay as they are, for the message's reader
+// to show as it shows such bytes.
 std::string MessageFor(std::string_view text, const QString& path, PathInMessage form) {
   const QString shownPath = form == PathInMessage::FullNative
                                 ? QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())
                                 : path;
-  return std::string(text) + ' ' + shownPath.toStdString();
+  return std::string(text) + ' ' + PathBytes(shownPath);
 }
 
 [[noreturn]] void Fail(Failure failure, const QString& path, const FileSavePolicy& policy) {
@@ -42,14 +45,16 @@ enum class Outcome { Saved, Failed, Declined, Refused };
 // link that `rule` does not follow.
 std::optional<QString> ResolveLinks(const QString& path, LinkRule rule) {
   constexpr int kMaxLinkDepth = 64;
-  QFileInfo info(path);
-  for (int depth = 0; depth < kMaxLinkDepth && info.isSymbolicLink(); ++depth) {
-    if (rule == LinkRule::RefuseForeignInStickyFolders && !native::MayFollowLink(info.filePath()))
+  QString resolved = path;
+  for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
+    const std::optional<QString> target = native::LinkTarget(resolved);
+    if (!target) return resolved;
+    if (depth == kMaxLinkDepth ||
+        (rule == LinkRule::RefuseForeignInStickyFolders && !native::MayFollowLink(resolved)))
       return std::nullopt;
-    info.setFile(info.symLinkTarget());
+    resolved = *target;
   }
-  if (info.isSymbolicLink()) return std::nullopt;
-  return info.filePath();
+  return std::nullopt;
 }
 
 // A short fixed prefix and a random part: the name fits beside a target whose
@@ -74,7 +79,7 @@ std::pair<File, QString> CreateTemporaryBeside(const QString& target) {
   constexpr int kAttempts = 16;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const QString path = folder + QLatin1Char('/') + TemporaryName();
-    native::NewFile created = native::CreateNew(path);
+    native::NewFile created = native::CreateTemporary(path);
     if (!created.nameTaken) return {std::move(created.file), path};
   }
   return {File(), QString()};
@@ -117,6 +122,8 @@ Outcome ReplaceThroughTemporary(const QString& target, std::string_view bytes,
     if (file.IsOpen()) file.Close();
     native::RemoveFile(name);
   }
+  // Renamed or removed: the name is no longer the save's.
+  native::ForgetTemporary();
   return outcome;
 }
 
@@ -164,6 +171,8 @@ void SaveFileWhole(const QString& path, std::string_view bytes, const FileSavePo
   const std::optional<ExistingFile> existing = native::ExistingFileAt(*target);
   if (existing && !(existing->regular && existing->writable))
     Fail(Failure::CannotCreate, path, policy);
+  // Refused before the temporary file is written: no full disk.
+  if (!existing && !native::NameFits(*target)) Fail(Failure::CannotCreate, path, policy);
 
   const Outcome outcome = Save(*target, bytes, existing, policy.modes);
   if (outcome == Outcome::Declined || outcome == Outcome::Refused)
@@ -177,31 +186,44 @@ std::string CannotCreateMessage(const QString& path, const FileSavePolicy& polic
 
 namespace {
 
-// The file at `path`, as far as `read` takes it from the opened file.
-template <typename Read>
-FileContent ReadFileWith(const QString& path, LinkRule links, Read read) {
+// The file's bytes up to `maxBytes`, a piece at a time; nothing when a read fails.
+std::optional<std::string> ReadUpTo(File& file, std::size_t maxBytes) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::string bytes;
+  while (bytes.size() < maxBytes) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + std::min(kPiece, maxBytes - had));
+    const std::optional<std::size_t> got = file.ReadSome(bytes.data() + had, bytes.size() - had);
+    if (!got) return std::nullopt;
+    bytes.resize(had + *got);
+    if (*got == 0) break;
+  }
+  return bytes;
+}
+
+// Through the platform's own calls, which take a name's bytes as they are.
+FileContent ReadFileUpTo(const QString& path, LinkRule links, std::size_t maxBytes) {
+  const FileContent kUnreadable{FileContent::State::Unreadable, {}};
   const std::optional<QString> target = ResolveLinks(path, links);
-  if (!target) return {FileContent::State::Unreadable, {}};
-  const QFileInfo info(*target);
-  if (!info.exists()) return {FileContent::State::Missing, {}};
-  QFile file(*target);
-  if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-    return {FileContent::State::Unreadable, {}};
-  const QByteArray data = read(file);
-  if (file.error() != QFileDevice::NoError) return {FileContent::State::Unreadable, {}};
-  return {FileContent::State::Read,
-          std::string(data.constData(), static_cast<std::size_t>(data.size()))};
+  if (!target) return kUnreadable;
+  const std::optional<ExistingFile> existing = native::ExistingFileAt(*target);
+  if (!existing) return {FileContent::State::Missing, {}};
+  if (!existing->regular) return kUnreadable;
+  File file = native::OpenForReading(*target);
+  if (!file.IsOpen() || !file.IsRegular()) return kUnreadable;
+  std::optional<std::string> bytes = ReadUpTo(file, maxBytes);
+  if (!bytes) return kUnreadable;
+  return {FileContent::State::Read, std::move(*bytes)};
 }
 
 }  // namespace
 
 FileContent ReadFileWhole(const QString& path, LinkRule links) {
-  return ReadFileWith(path, links, [](QFile& file) { return file.readAll(); });
+  return ReadFileUpTo(path, links, SIZE_MAX);
 }
 
 FileContent ReadFileStart(const QString& path, LinkRule links, std::size_t maxBytes) {
-  return ReadFileWith(path, links,
-                      [maxBytes](QFile& file) { return file.read(static_cast<qint64>(maxBytes)); });
+  return ReadFileUpTo(path, links, maxBytes);
 }
 
 }  // namespace updater

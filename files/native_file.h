@@ -26,11 +26,19 @@ struct ExistingFile {
 
 std::optional<ExistingFile> ExistingFileAt(const QString& path);
 
+// What the symbolic link at `path` names, made a path from the current
+// folder; nothing where `path` is no link.
+std::optional<QString> LinkTarget(const QString& path);
+
 // Whether a link may be followed under LinkRule::RefuseForeignInStickyFolders.
 bool MayFollowLink(const QString& link);
 
 // The longest name, in characters of an ASCII name, that `folder` allows.
 std::size_t MaxNameLength(const QString& folder);
+
+// Whether the folder of `path` takes a file of its name: no longer than
+// MaxNameLength, in bytes on POSIX and in UTF-16 units on Windows.
+bool NameFits(const QString& path);
 
 // An open file, closed when it goes.
 class File {
@@ -49,6 +57,9 @@ class File {
   // Writes all of `bytes` from the file's start, unbuffered, so that every
   // failure (a full disk among them) shows here.
   bool WriteAll(std::string_view bytes);
+  // Reads into `buffer` from where reading stands: how many bytes came, 0 at
+  // the file's end, nothing when the read fails.
+  std::optional<std::size_t> ReadSome(char* buffer, std::size_t size);
   // Makes the file `size` bytes long with its room allocated, so a full disk
   // fails here rather than in a later write.
   bool Grow(std::uint64_t size);
@@ -63,6 +74,9 @@ class File {
   std::intptr_t handle_ = kNoHandle;
 };
 
+// Opens the existing file for reading.
+File OpenForReading(const QString& path);
+
 // Opens the existing regular file for writing without following a link.
 File OpenForRewrite(const QString& path);
 
@@ -71,8 +85,14 @@ struct NewFile {
   bool nameTaken = false;  // the name exists: another name may do
 };
 
-// Creates a file that no one else has opened, owner-only until its mode is set.
-NewFile CreateNew(const QString& path);
+// Creates the save's temporary file, which no one else has opened, owner-only
+// until its mode is set. Until ForgetTemporary() it is removed if the program
+// is ended meanwhile: by SIGINT, SIGTERM or SIGHUP on POSIX, which then end
+// it as they would have (an ignored one stays ignored, and one that has a
+// handler of its own keeps it); on Windows by Ctrl+C, Ctrl+Break or its
+// console closing. One temporary file at a time is so kept.
+NewFile CreateTemporary(const QString& path);
+void ForgetTemporary();
 
 // Gives `file`, new beside the existing file at `path`, what that file carries
 // besides its bytes and mode: on POSIX its owner, group and extended attributes

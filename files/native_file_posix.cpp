@@ -1,25 +1,31 @@
 // The file calls of a save on POSIX systems.
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "files/native_file.h"
+#include "files/path_bytes.h"
 
 namespace updater::native {
 namespace {
 
-QByteArray NativeName(const QString& path) { return QFile::encodeName(path); }
+// The path's own bytes, not the locale's encoding of its text.
+QByteArray NativeName(const QString& path) { return QByteArray::fromStdString(PathBytes(path)); }
 
 int Descriptor(const File& file) { return static_cast<int>(file.handle()); }
 
@@ -127,6 +133,74 @@ bool TakeOwnerAndGroup(File& file, const ExistingFile& existing) {
   return fchown(Descriptor(file), existing.owner, existing.group) == 0;
 }
 
+// ---- The temporary file when a signal ends the program ---------------------
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary file's absolute path; written only while it is not
+// registered, read by the handler only while it is.
+char temporaryPath[PATH_MAX];
+std::atomic<bool> temporaryRegistered{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+
+// Async-signal-safe: unlink, signal and raise. The signal is blocked while
+// the handler runs, so the raised one ends the program with its own status
+// once the handler returns.
+extern "C" void RemoveTemporaryAndEnd(int signal) {
+  if (temporaryRegistered.load()) unlink(temporaryPath);
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Once per process, for each signal that would end it without a word: an
+// ignored one (nohup) stays ignored, and a handler of the program's own stays.
+void InstallEndingHandlers() {
+  static const bool installed = [] {
+    for (const int signal : kEndingSignals) {
+      struct sigaction current {};
+      if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+          current.sa_handler != SIG_DFL)
+        continue;
+      struct sigaction action {};
+      action.sa_handler = RemoveTemporaryAndEnd;
+      action.sa_mask = EndingSignalSet();
+      sigaction(signal, &action, nullptr);
+    }
+    return true;
+  }();
+  static_cast<void>(installed);
+}
+
+class SignalsHeldOff {
+ public:
+  SignalsHeldOff() {
+    const sigset_t ending = EndingSignalSet();
+    pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~SignalsHeldOff() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeldOff(const SignalsHeldOff&) = delete;
+  SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// A path longer than PATH_MAX, which few calls take, is not kept.
+void RegisterTemporary(const QByteArray& absolutePath) {
+  temporaryRegistered.store(false);
+  if (static_cast<std::size_t>(absolutePath.size()) >= sizeof temporaryPath) return;
+  std::memcpy(temporaryPath, absolutePath.constData(),
+              static_cast<std::size_t>(absolutePath.size()) + 1);
+  temporaryRegistered.store(true);
+}
+
 }  // namespace
 
 std::optional<ExistingFile> ExistingFileAt(const QString& path) {
@@ -136,6 +210,25 @@ std::optional<ExistingFile> ExistingFileAt(const QString& path) {
   return ExistingFile{
       S_ISREG(info->st_mode), writable,     static_cast<std::uint64_t>(info->st_nlink),
       info->st_uid,           info->st_gid, static_cast<std::uint32_t>(info->st_mode & 07777)};
+}
+
+std::optional<QString> LinkTarget(const QString& path) {
+  const std::optional<struct stat> info = LinkStatus(path);
+  if (!info || !S_ISLNK(info->st_mode)) return std::nullopt;
+  // st_size is the target's length, but the link may change in between.
+  std::string target(static_cast<std::size_t>(info->st_size) + 1, '\0');
+  for (;;) {
+    const ssize_t length = readlink(NativeName(path).constData(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    target.resize(2 * target.size());
+  }
+  const QString named = PathFromBytes(target);
+  if (named.startsWith(QLatin1Char('/'))) return named;
+  return QFileInfo(path).path() + QLatin1Char('/') + named;
 }
 
 // In a sticky folder that anyone may write, anyone may plant a link; only the
@@ -154,6 +247,11 @@ std::size_t MaxNameLength(const QString& folder) {
   const long limit = pathconf(NativeName(folder).constData(), _PC_NAME_MAX);
   if (limit >= 0) return static_cast<std::size_t>(limit);
   return errno == 0 ? SIZE_MAX : NAME_MAX;
+}
+
+bool NameFits(const QString& path) {
+  const QFileInfo file(path);
+  return PathBytes(file.fileName()).size() <= MaxNameLength(file.path());
 }
 
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
@@ -185,6 +283,14 @@ bool File::WriteAll(std::string_view bytes) {
   return true;
 }
 
+std::optional<std::size_t> File::ReadSome(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = read(Descriptor(*this), buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return std::nullopt;
+  }
+}
+
 // Where the file system cannot allocate ahead, the size alone is set.
 bool File::Grow(std::uint64_t size) {
   const int result = posix_fallocate(Descriptor(*this), 0, static_cast<off_t>(size));
@@ -199,17 +305,30 @@ bool File::Sync() { return fsync(Descriptor(*this)) == 0; }
 
 bool File::Close() { return ::close(static_cast<int>(std::exchange(handle_, kNoHandle))) == 0; }
 
+// O_NONBLOCK: a FIFO must not stall the open; the caller checks that the open
+// file is a regular one.
+File OpenForReading(const QString& path) {
+  return File(open(NativeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
 // O_NONBLOCK: a FIFO put in the file's place since it was looked at must not
 // stall the open; the caller checks that the open file is a regular one.
 File OpenForRewrite(const QString& path) {
   return File(open(NativeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
-NewFile CreateNew(const QString& path) {
+NewFile CreateTemporary(const QString& path) {
+  InstallEndingHandlers();
+  // Created and registered with the signals held off on this thread, so that
+  // one arriving here finds the file registered.
+  const SignalsHeldOff heldOff;
   File file(open(NativeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   const bool nameTaken = !file.IsOpen() && errno == EEXIST;
+  if (file.IsOpen()) RegisterTemporary(NativeName(QFileInfo(path).absoluteFilePath()));
   return {std::move(file), nameTaken};
 }
+
+void ForgetTemporary() { temporaryRegistered.store(false); }
 
 // The owner first: a change of owner drops file capabilities, which the
 // attributes then bring back.

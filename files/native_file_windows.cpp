@@ -89,6 +89,27 @@ bool TargetInUse(DWORD error) {
          error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
+// ---- The temporary file when the console ends the program -------------------
+
+// The temporary file, empty when there is none; the console's handler runs
+// on a thread of its own, so both sides hold the lock.
+SRWLOCK temporaryLock = SRWLOCK_INIT;
+std::wstring temporaryPath;
+
+// Removes the temporary file and lets the next handler, at last the system's,
+// end the program.
+BOOL WINAPI RemoveTemporaryOnConsoleEvent(DWORD) {
+  AcquireSRWLockExclusive(&temporaryLock);
+  if (!temporaryPath.empty()) DeleteFileW(temporaryPath.c_str());
+  ReleaseSRWLockExclusive(&temporaryLock);
+  return FALSE;
+}
+
+void InstallConsoleHandler() {
+  static const bool installed = SetConsoleCtrlHandler(RemoveTemporaryOnConsoleEvent, TRUE);
+  static_cast<void>(installed);
+}
+
 }  // namespace
 
 std::optional<ExistingFile> ExistingFileAt(const QString& path) {
@@ -99,6 +120,13 @@ std::optional<ExistingFile> ExistingFileAt(const QString& path) {
   existing.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
   if (existing.regular) existing.names = NamesOf(path);
   return existing;
+}
+
+// Windows paths are text, so Qt's own look at the link serves.
+std::optional<QString> LinkTarget(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isSymbolicLink()) return std::nullopt;
+  return info.symLinkTarget();
 }
 
 // Links need no rule of their own: Windows has no sticky folders.
@@ -113,6 +141,11 @@ std::size_t MaxNameLength(const QString& folder) {
       !GetVolumeInformationW(volume.data(), nullptr, 0, nullptr, &limit, nullptr, nullptr, 0))
     return 255;
   return limit;
+}
+
+bool NameFits(const QString& path) {
+  const QFileInfo file(path);
+  return static_cast<std::size_t>(file.fileName().size()) <= MaxNameLength(file.path());
 }
 
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
@@ -141,6 +174,13 @@ bool File::WriteAll(std::string_view bytes) {
   return true;
 }
 
+std::optional<std::size_t> File::ReadSome(char* buffer, std::size_t size) {
+  DWORD got = 0;
+  const auto asked = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  if (!ReadFile(HandleOf(*this), buffer, asked, &got, nullptr)) return std::nullopt;
+  return got;
+}
+
 // Extending a file allocates its room.
 bool File::Grow(std::uint64_t size) { return Truncate(size); }
 
@@ -154,17 +194,36 @@ bool File::Close() {
   return CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, kNoHandle)));
 }
 
+File OpenForReading(const QString& path) {
+  return FileOf(CreateFileW(NativeName(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 File OpenForRewrite(const QString& path) {
   return FileOf(CreateFileW(NativeName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// WRITE_DAC: the new file takes the target's ACL.
-NewFile CreateNew(const QString& path) {
-  File file = FileOf(CreateFileW(NativeName(path).c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+// WRITE_DAC: the new file takes the target's ACL. FILE_SHARE_DELETE: the
+// console's handler may remove it while it is open; it then goes when the
+// program's handles close.
+NewFile CreateTemporary(const QString& path) {
+  InstallConsoleHandler();
+  const std::wstring name = NativeName(path);
+  AcquireSRWLockExclusive(&temporaryLock);
+  File file = FileOf(CreateFileW(name.c_str(), GENERIC_WRITE | WRITE_DAC, FILE_SHARE_DELETE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   const bool nameTaken = !file.IsOpen() && GetLastError() == ERROR_FILE_EXISTS;
+  temporaryPath = file.IsOpen() ? name : std::wstring();
+  ReleaseSRWLockExclusive(&temporaryLock);
   return {std::move(file), nameTaken};
+}
+
+void ForgetTemporary() {
+  AcquireSRWLockExclusive(&temporaryLock);
+  temporaryPath.clear();
+  ReleaseSRWLockExclusive(&temporaryLock);
 }
 
 bool TakeWhatTheFileCarries(File& file, const QString& path, const ExistingFile&) {

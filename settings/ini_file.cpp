@@ -201,14 +201,27 @@ constexpr FileSavePolicy kIniFileSave{ModeRule::OwnerOnly, LinkRule::RefuseForei
 
 }  // namespace
 
+// The stored value without its blanks and quotes, before any cut.
+std::optional<std::string_view> IniText::StoredValue(std::string_view section,
+                                                     std::string_view key) const {
+  const auto span = FindSection(bytes_, section);
+  if (!span) return std::nullopt;
+  const auto line = FindKeyLine(bytes_, *span, key);
+  if (!line) return std::nullopt;
+  return Unquote(TrimBlanks(KeyEntryOf(ContentOf(bytes_, *line))->value));
+}
+
 std::string IniText::ReadString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
-  const auto span = FindSection(bytes_, section);
-  if (!span) return std::string(fallback);
-  const auto line = FindKeyLine(bytes_, *span, key);
-  if (!line) return std::string(fallback);
-  const std::string_view value = Unquote(TrimBlanks(KeyEntryOf(ContentOf(bytes_, *line))->value));
-  return std::string(value.substr(0, kMaxValueLength));
+  const std::optional<std::string_view> value = StoredValue(section, key);
+  return std::string(value ? value->substr(0, kMaxValueLength) : fallback);
+}
+
+std::optional<std::string> IniText::ReadWholeString(std::string_view section,
+                                                    std::string_view key) const {
+  const std::optional<std::string_view> value = StoredValue(section, key);
+  if (!value || value->size() > kMaxValueLength) return std::nullopt;
+  return std::string(*value);
 }
 
 bool IniText::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
@@ -241,6 +254,16 @@ void IniText::WriteString(std::string_view section, std::string_view key, std::s
 
 void IniText::WriteBool(std::string_view section, std::string_view key, bool value) {
   WriteString(section, key, value ? "1" : "0");
+}
+
+// A read drops one pair of quotes, and with them only the blanks outside them.
+bool IniText::WriteStringExactly(std::string_view section, std::string_view key,
+                                 std::string_view value) {
+  IniText written(bytes_);
+  written.WriteString(section, key, std::string("\"").append(value).append("\""));
+  if (written.ReadWholeString(section, key) != value) return false;
+  bytes_ = std::move(written.bytes_);
+  return true;
 }
 
 std::string ReadFileBytes(const QString& path) {

@@ -7,6 +7,7 @@
 // values are cut at 2047 characters.
 
 #include <QString>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,16 +28,25 @@ class IniText {
   // The value of `key` in `section`, or `fallback` where either is missing.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view fallback) const;
+  // The value whole, or nothing where it is missing or longer than a read
+  // gives back.
+  std::optional<std::string> ReadWholeString(std::string_view section, std::string_view key) const;
   // A switch: a 32-bit integer (decimal with sign, or up to eight hex digits
   // after "$", "x" or "0x"); non-zero ticks. Missing or unconvertible: `fallback`.
   bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
   // Replaces the key's value in place, adding the section or key where missing.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
+  // Writes the value in quotes, so that blanks at its ends come back; where
+  // even so a read would not give it back whole (a line break, more than a
+  // read gives), nothing changes and the result is false.
+  bool WriteStringExactly(std::string_view section, std::string_view key, std::string_view value);
 
   const std::string& bytes() const { return bytes_; }
 
  private:
+  std::optional<std::string_view> StoredValue(std::string_view section, std::string_view key) const;
+
   std::string bytes_;
 };
 

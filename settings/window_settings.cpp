@@ -58,7 +58,7 @@ WindowSettings LoadSettings(const QString& iniPath) {
   for (const SwitchKey& key : kSwitchKeys) {
     settings.*key.field = ini.ReadBool(kSection, key.readName, key.fallback);
   }
-  settings.exportFile = ini.ReadString(kSection, kExportFileKey, "");
+  settings.exportFile = ini.ReadWholeString(kSection, kExportFileKey).value_or("");
   return settings;
 }
 
@@ -70,7 +70,10 @@ void SaveSettings(const QString& iniPath, const WindowSettings& settings) {
   for (const SwitchKey& key : kSwitchKeys) {
     ini.WriteBool(kSection, key.writtenName, settings.*key.field);
   }
-  if (!settings.exportFile.empty()) ini.WriteString(kSection, kExportFileKey, settings.exportFile);
+  // A path that would not come back whole is not remembered: --export must
+  // never write to another file. The key then stays as it was.
+  if (!settings.exportFile.empty())
+    static_cast<void>(ini.WriteStringExactly(kSection, kExportFileKey, settings.exportFile));
   WriteIniFile(iniPath, ini.bytes());
 }
 

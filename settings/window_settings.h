@@ -15,8 +15,11 @@ namespace updater {
 struct WindowSettings : BidSettings {
   std::string url;           // Edit1, key "Url"
   bool allowFloats = false;  // CheckBox1, key "AllowFloats"
-  // The last file exported to, as UTF-8; empty when none was, and then the key
-  // is not written, so a file without it stays without it.
+  // The last file exported to, as UTF-8 (the bytes of a name that is no
+  // UTF-8 as they are). Saved: empty when this run exported nothing, and then
+  // the key stays as the file has it at the save, which another window may
+  // have written meanwhile. Loaded: empty where the key is missing or its
+  // value is longer than a read gives back whole.
   std::string exportFile;  // key "ExportFile"
   bool operator==(const WindowSettings&) const = default;
 };
@@ -32,8 +35,10 @@ QString ConfigDirFrom(const QString& currentDir);
 WindowSettings LoadSettings(const QString& iniPath);
 
 // Writes the ten keys in order into the file, then "ExportFile" when it is
-// not empty, keeping everything else in it,
-// in one save that keeps the old file whole when it fails. Throws
+// not empty, keeping everything else in it, in one save that keeps the old
+// file whole when it fails. "ExportFile" is written in quotes so that it
+// reads back byte for byte; a path that could not come back whole (a line
+// break, more than a read gives) leaves the key as it was. Throws
 // EIniFileException("Unable to write to <path>").
 void SaveSettings(const QString& iniPath, const WindowSettings& settings);
 

@@ -2,12 +2,15 @@
 // each case runs for both, with each one's mode rule, link rule and messages.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -22,11 +26,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
+#include "files/file_saver.h"
+#include "files/path_bytes.h"
 #include "tests/files/saver_cases.h"
 #include "tests/support/case_name.h"
 #include "tests/support/file_access.h"
+#include "tests/support/raw_names.h"
 
 namespace updater {
 namespace {
@@ -155,6 +164,117 @@ TEST_P(SaveFileTest, SymlinkLoopIsLeftAlone) {
   EXPECT_TRUE(QFileInfo(other).isSymLink());
   EXPECT_EQ(FolderEntries(), "other.lua Quorvane.lua");
 }
+
+// ---- Names that are no UTF-8 --------------------------------------------------
+
+// Qt cannot name what QTemporaryDir would remove: the folder goes here.
+class NoUtf8NameTest : public SaveFileTest {
+ protected:
+  ~NoUtf8NameTest() override { test::RemoveTree(folder_.path()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Savers, NoUtf8NameTest, testing::Values(kIniFile, kExport),
+                         test::CaseLabel());
+
+// A Latin-1 name under a UTF-8 locale: created, replaced and read under its
+// own bytes, not under the replacement character's.
+TEST_P(NoUtf8NameTest, ANameThatIsNoUtf8IsSavedUnderItsOwnBytes) {
+  const QString target = PathOf(PathFromBytes("Zo\xEB.lua"));
+  ASSERT_EQ(Save(target, "old"), "");
+  ASSERT_EQ(Save(target), "");
+  EXPECT_EQ(test::EntryBytesOf(folder_.path()), std::vector<std::string>{"Zo\xEB.lua"});
+  EXPECT_EQ(ReadFileWhole(target, LinkRule::FollowAny).bytes, kFileBytes);
+}
+
+// The link names its target relative to its own folder, in bytes too.
+TEST_P(NoUtf8NameTest, ARelativeLinkWhoseNamesAreNoUtf8IsFollowed) {
+  ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("addon")));
+  const QString link = PathOf(PathFromBytes("addon/l\xEB.lua"));
+  const QString real = PathOf(PathFromBytes("r\xEB.lua"));
+  ASSERT_EQ(symlink("../r\xEB.lua", PathBytes(link).c_str()), 0);
+  WriteFile(real, "old");
+  ASSERT_EQ(Save(link), "");
+  EXPECT_EQ(ReadFileWhole(real, LinkRule::FollowAny).bytes, kFileBytes);
+  struct stat info {};
+  ASSERT_EQ(lstat(PathBytes(link).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+  EXPECT_EQ(test::EntryBytesOf(PathOf(QStringLiteral("addon"))),
+            std::vector<std::string>{"l\xEB.lua"});
+}
+
+// The message carries the name's bytes, for its reader to show as it shows
+// such bytes.
+TEST_P(NoUtf8NameTest, AFailureNamesAPathThatIsNoUtf8ByItsBytes) {
+  const QString target = PathOf(PathFromBytes("Zo\xEB.lua"));
+  ASSERT_EQ(mkdir(PathBytes(target).c_str(), 0700), 0);
+  EXPECT_EQ(Save(target),
+            std::string(saver().cannotCreate) + ' ' + PathBytes(saver().pathInMessage(target)));
+}
+
+// ---- A signal during a save --------------------------------------------------
+
+struct EndingSignalCase {
+  const char* label;
+  int signal;
+};
+
+void PrintTo(const EndingSignalCase& row, std::ostream* out) { *out << row.label; }
+
+class EndingSignalTest : public SaveFileFixture, public testing::TestWithParam<EndingSignalCase> {
+ protected:
+  // Waits until a temporary file appears in the folder that `watch` watches.
+  static bool TemporaryFileAppears(int watch) {
+    alignas(inotify_event) char events[4096];
+    pollfd ready{watch, POLLIN, 0};
+    while (poll(&ready, 1, 30000) == 1) {
+      const ssize_t length = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && std::string_view(event->name).starts_with(".save-")) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
+  }
+
+  // Saves `bytes` in a child that is sent the signal once its temporary file
+  // exists; gives the child's wait status.
+  int SaveSignalled(const std::string& bytes) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(inotify_add_watch(watch, PathBytes(folder_.path()).c_str(), IN_CREATE), 0);
+    const pid_t child = fork();
+    if (child == 0) _exit(kExport.save(Target(), bytes).empty() ? 0 : 3);
+    if (TemporaryFileAppears(watch)) kill(child, GetParam().signal);
+    close(watch);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
+};
+
+// The write of a large file takes long beside the signal's way there; where
+// the save still ends first, it is tried again.
+TEST_P(EndingSignalTest, RemovesTheTemporaryFileAndEndsAsTheSignalWould) {
+  const std::string bytes(std::size_t{128} << 20, 'b');
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int status = SaveSignalled(bytes);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      QFile::remove(Target());
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().signal) << status;
+    EXPECT_EQ(FolderEntries(), "") << "neither the file nor its temporary one";
+    return;
+  }
+  FAIL() << "each save ended before the signal reached it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
+                         testing::Values(EndingSignalCase{"Terminate", SIGTERM},
+                                         EndingSignalCase{"Interrupt", SIGINT},
+                                         EndingSignalCase{"HangUp", SIGHUP}),
+                         test::CaseLabel());
 
 // Caps the size of any file this process writes, so a long write fails part-way.
 class FileSizeLimit {

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -176,6 +178,58 @@ INSTANTIATE_TEST_SUITE_P(
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          true})),
     SaverAndRowLabel());
+
+// ---- A console event during a save --------------------------------------------
+
+// A console of the test's own, which the child shares. One that the test was
+// started with may take no events (Wine's for a program started without a
+// terminal).
+bool MakeOwnConsole() {
+  FreeConsole();
+  return AllocConsole();
+}
+
+// Whether a save's temporary file is in `folder`.
+bool HoldsTemporaryFile(const QString& folder) {
+  const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const QString& name) { return name.startsWith(QLatin1String(".save-")); });
+}
+
+class ConsoleEventTest : public SaveFileFixture, public testing::Test {};
+
+// Ctrl+Break reaches the child's own process group alone; the console's
+// handler removes the temporary file, and the system's ends the child.
+TEST_F(ConsoleEventTest, ACtrlBreakDuringASaveLeavesNoTemporaryFile) {
+  if (!MakeOwnConsole()) GTEST_SKIP() << Failed("AllocConsole");
+  std::wstring command = L"\"" + Wide(QStringLiteral(UPDATER_INTERRUPTED_SAVE_CHILD)) + L"\" \"" +
+                         Wide(Target()) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                             CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &child))
+      << Failed("CreateProcessW");
+  bool seen = false;
+  std::string notSent;
+  while (!seen && WaitForSingleObject(child.hProcess, 1) == WAIT_TIMEOUT) {
+    seen = HoldsTemporaryFile(folder_.path());
+    if (seen && !GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child.dwProcessId))
+      notSent = Failed("GenerateConsoleCtrlEvent");
+  }
+  const bool ended = WaitForSingleObject(child.hProcess, 60000) == WAIT_OBJECT_0;
+  DWORD exitCode = 0;
+  GetExitCodeProcess(child.hProcess, &exitCode);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  ASSERT_TRUE(ended) << "the child did not end";
+  if (!seen) GTEST_SKIP() << "the save ended before its temporary file was seen";
+  if (!notSent.empty()) GTEST_SKIP() << "no console event can be sent here: " << notSent;
+  if (exitCode == 0) GTEST_SKIP() << "the save ended before the event reached it";
+  EXPECT_EQ(exitCode, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_FALSE(HoldsTemporaryFile(folder_.path()));
+  EXPECT_FALSE(QFileInfo::exists(Target()));
+}
 
 }  // namespace
 }  // namespace updater

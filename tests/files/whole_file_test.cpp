@@ -10,8 +10,10 @@
 #include <string>
 #include <tuple>
 
+#include "files/path_bytes.h"
 #include "settings/ini_file.h"
 #include "tests/files/saver_cases.h"
+#include "tests/support/case_name.h"
 
 namespace updater {
 namespace {
@@ -65,6 +67,19 @@ INSTANTIATE_TEST_SUITE_P(
                         LongNameCase{"ExistingInALongPath", QString(250, QLatin1Char('p')), true,
                                      QString(200, QLatin1Char('f'))})),
     SaverAndRowLabel());
+
+// One more than the usual limit: the folder takes no such name, which is no
+// full disk. Nothing is left beside it.
+class TooLongNameTest : public SaveFileFixture, public testing::TestWithParam<Saver> {};
+
+TEST_P(TooLongNameTest, CannotBeCreated) {
+  const QString target = PathOf(QString(256, QLatin1Char('x')));
+  EXPECT_EQ(GetParam().save(target, kFileBytes), CannotCreate(GetParam(), target));
+  EXPECT_EQ(FolderEntries(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, TooLongNameTest, testing::Values(kIniFile, kExport),
+                         test::CaseLabel());
 
 // ---- Files with more than one name -----------------------------------------
 
@@ -151,6 +166,42 @@ INSTANTIATE_TEST_SUITE_P(
                                                          "\xD0\x93\xD0\xB8\xD0\xBB\xD1\x8C"
                                                          "\xD0\xB4\xD0\xB8\xD1\x8F")})),
     SaverAndRowLabel());
+
+// ---- A path's bytes ---------------------------------------------------------
+
+struct PathBytesCase {
+  const char* label;
+  std::string bytes;
+  bool utf8;  // the bytes are UTF-8, so the path is their text
+};
+
+void PrintTo(const PathBytesCase& row, std::ostream* out) { *out << row.label; }
+
+class PathBytesTest : public testing::TestWithParam<PathBytesCase> {};
+
+TEST_P(PathBytesTest, ComeBackAsTheyWere) {
+  const QString path = PathFromBytes(GetParam().bytes);
+  EXPECT_EQ(PathBytes(path), GetParam().bytes);
+  if (GetParam().utf8) {
+    EXPECT_EQ(path, QString::fromUtf8(GetParam().bytes));
+  } else {
+    EXPECT_FALSE(path.contains(QChar::ReplacementCharacter));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathBytesTest,
+    testing::Values(PathBytesCase{"Ascii", "/addon/Quorvane.lua", true},
+                    PathBytesCase{"Utf8", "/addon/Zo\xC3\xAB \xF0\x9F\x90\x89.lua", true},
+                    PathBytesCase{"ReplacementCharacter", "/Zo\xEF\xBF\xBD.lua", true},
+                    PathBytesCase{"Latin1Letter", "/addon/Zo\xEB.lua", false},
+                    PathBytesCase{"CutSequence", "/Zo\xC3", false},
+                    PathBytesCase{"Overlong", "/\xC0\xAF", false},
+                    PathBytesCase{"Surrogate", "/\xED\xA0\x80", false},
+                    PathBytesCase{"BeyondUnicode", "/\xF4\x90\x80\x80", false},
+                    PathBytesCase{"ContinuationAlone", "/\x80\xBF", false},
+                    PathBytesCase{"Mixed", "\xFF\xC3\xAB\xEB", false}),
+    test::CaseLabel());
 
 }  // namespace
 }  // namespace updater

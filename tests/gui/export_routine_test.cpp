@@ -137,7 +137,7 @@ TEST_F(ExportRoutineTest, TheNextRunProposesTheExportedFileInItsFolder) {
   ParseTwoMembers();
   ExportTo(target);
   NextRun();
-  EXPECT_TRUE(Settings().endsWith("SecretBids=0\r\nExportFile=" + target.toUtf8() + "\r\n"))
+  EXPECT_TRUE(Settings().endsWith("SecretBids=0\r\nExportFile=\"" + target.toUtf8() + "\"\r\n"))
       << Settings().constData();
   Export([&](QFileDialog* dialog) {
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(PathIn("addon")).canonicalPath());
@@ -167,6 +167,19 @@ TEST_F(ExportRoutineTest, OnlyAWrittenFileIsRemembered) {
   EXPECT_TRUE(acknowledge.Asked()[0].text.startsWith(QStringLiteral("Cannot create file")));
   NextRun();
   EXPECT_FALSE(Settings().contains("ExportFile")) << Settings().constData();
+}
+
+// Two windows in one folder: the first exports and closes, then the second,
+// which exported nothing, closes and leaves the first one's file remembered.
+TEST_F(ExportRoutineTest, AWindowWithoutAnExportLeavesTheFileAnotherOneExported) {
+  WriteFile(PathIn("config.ini"), "[Config]\r\nExportFile=" + PathIn("A.lua").toUtf8() + "\r\n");
+  auto second = std::make_unique<TFormUpdate>();
+  ParseTwoMembers();
+  ExportTo(PathIn("B.lua"));
+  window_.reset();
+  second.reset();
+  EXPECT_TRUE(Settings().contains("ExportFile=\"" + PathIn("B.lua").toUtf8() + "\"\r\n"))
+      << Settings().constData();
 }
 
 TEST_F(ExportRoutineTest, ARememberedFileThatIsKeptStaysAsItWasRead) {

@@ -143,22 +143,36 @@ WindowSettings WithEightBitText() {
   return s;
 }
 
-// A path with letters beyond ASCII, kept as UTF-8.
-WindowSettings WithExportFile() {
+WindowSettings WithExportFile(std::string path) {
   WindowSettings s = ChangedSettings();
-  s.exportFile = "/home/officer/Interface/AddOns/Quorvane/Quorvan\xC3\xAB.lua";
+  s.exportFile = std::move(path);
   return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, RoundTripTest,
-                         testing::Values(RoundTripCase{"Defaults", DefaultSettings()},
-                                         RoundTripCase{"AllChanged", ChangedSettings()},
-                                         RoundTripCase{"EmptyUrl", WithEmptyUrl()},
-                                         RoundTripCase{"OnlyAutoUpdateCleared",
-                                                       OnlyAutoUpdateCleared()},
-                                         RoundTripCase{"EightBitText", WithEightBitText()},
-                                         RoundTripCase{"ExportFile", WithExportFile()}),
-                         test::CaseLabel());
+// The longest path a read gives back whole.
+std::string PathOfTheLongestValue() {
+  std::string path = "/home/officer/";
+  path.resize(2043, 'd');
+  return path + ".lua";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RoundTripTest,
+    testing::Values(
+        RoundTripCase{"Defaults", DefaultSettings()},
+        RoundTripCase{"AllChanged", ChangedSettings()}, RoundTripCase{"EmptyUrl", WithEmptyUrl()},
+        RoundTripCase{"OnlyAutoUpdateCleared", OnlyAutoUpdateCleared()},
+        RoundTripCase{"EightBitText", WithEightBitText()},
+        // Letters beyond ASCII, kept as UTF-8.
+        RoundTripCase{"ExportFile", WithExportFile("/addon/Quorvan\xC3\xAB.lua")},
+        // A POSIX name need not be UTF-8.
+        RoundTripCase{"ExportFileNotUtf8", WithExportFile("/addon/Zo\xEB.lua")},
+        RoundTripCase{"ExportFileEndingInABlank", WithExportFile("/addon/Quorvane.lua ")},
+        RoundTripCase{"ExportFileStartingWithABlank", WithExportFile(" Quorvane.lua")},
+        RoundTripCase{"ExportFileInQuotes", WithExportFile("\"Quorvane.lua\"")},
+        RoundTripCase{"ExportFileInSingleQuotes", WithExportFile("'Quorvane.lua'")},
+        RoundTripCase{"ExportFileOfTheLongestValue", WithExportFile(PathOfTheLongestValue())}),
+    test::CaseLabel());
 
 // The file's path comes after the ten keys; a file of an older version, which
 // has no such key, reads as having no file remembered.
@@ -171,8 +185,51 @@ TEST_F(SettingsFileTest, TheExportFileIsTheLastKeyAndMayBeMissing) {
   WindowSettings settings = ChangedSettings();
   settings.exportFile = "C:\\Games\\Quorvane.lua";
   SaveSettings(IniPath(), settings);
-  EXPECT_EQ(Bytes(), withoutFile + "ExportFile=C:\\Games\\Quorvane.lua\r\n");
+  EXPECT_EQ(Bytes(), withoutFile + "ExportFile=\"C:\\Games\\Quorvane.lua\"\r\n");
   EXPECT_EQ(LoadSettings(IniPath()), settings);
+}
+
+// Two windows in one folder: the one that exported nothing ends last and must
+// not put back the file it read at its start.
+TEST_F(SettingsFileTest, ASaveWithoutAnExportLeavesTheRememberedFileAsTheFileHasIt) {
+  WriteBytes("[Config]\r\nExportFile=/addon/A.lua\r\n");
+  const WindowSettings second = LoadSettings(IniPath());
+  SaveSettings(IniPath(), WithExportFile("/addon/B.lua"));  // the first window closes
+  WindowSettings closing = ChangedSettings();
+  closing.url = "http://second.invalid/";
+  SaveSettings(IniPath(), closing);
+  EXPECT_EQ(second.exportFile, "/addon/A.lua");
+  WindowSettings expected = closing;
+  expected.exportFile = "/addon/B.lua";
+  EXPECT_EQ(LoadSettings(IniPath()), expected);
+}
+
+// --export must never write to another file than the one exported: a path
+// that could not come back whole is not remembered, and the key stays.
+TEST_F(SettingsFileTest, APathThatCouldNotComeBackWholeIsNotRemembered) {
+  const std::string paths[] = {PathOfTheLongestValue() + "x", "/addon/two\nlines.lua",
+                               "/addon/cr\r.lua"};
+  for (const std::string& path : paths) {
+    for (const std::string& before : {std::string(), std::string("ExportFile=/addon/A.lua\r\n")}) {
+      WriteBytes("[Config]\r\n" + before);
+      SaveSettings(IniPath(), WithExportFile(path));
+      const WindowSettings loaded = LoadSettings(IniPath());
+      EXPECT_EQ(loaded.exportFile, before.empty() ? "" : "/addon/A.lua") << path.size();
+      EXPECT_EQ(loaded.url, ChangedSettings().url) << "the ten keys are written";
+      EXPECT_EQ(Bytes().find(path.substr(0, path.find_first_of("\r\n"))), std::string::npos)
+          << "nothing of the path is written";
+    }
+  }
+}
+
+// A value longer than a read gives back, as a file of an older version may
+// hold it, is no remembered file rather than the name of another one.
+TEST_F(SettingsFileTest, AStoredPathLongerThanAReadIsNotTakenCut) {
+  WriteBytes("[Config]\r\nExportFile=" + PathOfTheLongestValue() +
+             "x\r\nUrl=" + std::string(3000, 'u') + "\r\n");
+  const WindowSettings loaded = LoadSettings(IniPath());
+  EXPECT_EQ(loaded.exportFile, "");
+  EXPECT_EQ(loaded.url, std::string(2047, 'u')) << "the ten keys are cut as before";
 }
 
 TEST_F(SettingsFileTest, SaveKeepsForeignContentByteForByte) {
