@@ -252,6 +252,13 @@ void IniText::WriteString(std::string_view section, std::string_view key, std::s
                 anchorBreak.empty() ? lineBreak + keyLine + lineBreak : keyLine + anchorBreak);
 }
 
+void IniText::DeleteKey(std::string_view section, std::string_view key) {
+  const auto span = FindSection(bytes_, section);
+  if (!span) return;
+  if (const auto line = FindKeyLine(bytes_, *span, key))
+    bytes_.erase(line->begin, line->end - line->begin);
+}
+
 void IniText::WriteBool(std::string_view section, std::string_view key, bool value) {
   WriteString(section, key, value ? "1" : "0");
 }

@@ -70,10 +70,12 @@ void SaveSettings(const QString& iniPath, const WindowSettings& settings) {
   for (const SwitchKey& key : kSwitchKeys) {
     ini.WriteBool(kSection, key.writtenName, settings.*key.field);
   }
-  // A path that would not come back whole is not remembered: --export must
-  // never write to another file. The key then stays as it was.
-  if (!settings.exportFile.empty())
-    static_cast<void>(ini.WriteStringExactly(kSection, kExportFileKey, settings.exportFile));
+  // A path that would not come back whole is not remembered, and neither is
+  // the one before it: --export must never write to a file other than the
+  // one exported last, so it then asks for a file instead.
+  if (!settings.exportFile.empty() &&
+      !ini.WriteStringExactly(kSection, kExportFileKey, settings.exportFile))
+    ini.DeleteKey(kSection, kExportFileKey);
   WriteIniFile(iniPath, ini.bytes());
 }
 

@@ -204,8 +204,9 @@ TEST_F(SettingsFileTest, ASaveWithoutAnExportLeavesTheRememberedFileAsTheFileHas
   EXPECT_EQ(LoadSettings(IniPath()), expected);
 }
 
-// --export must never write to another file than the one exported: a path
-// that could not come back whole is not remembered, and the key stays.
+// --export must never write to another file than the one exported last: a
+// path that could not come back whole is not remembered, and neither is the
+// file exported before it.
 TEST_F(SettingsFileTest, APathThatCouldNotComeBackWholeIsNotRemembered) {
   const std::string paths[] = {PathOfTheLongestValue() + "x", "/addon/two\nlines.lua",
                                "/addon/cr\r.lua"};
@@ -214,7 +215,7 @@ TEST_F(SettingsFileTest, APathThatCouldNotComeBackWholeIsNotRemembered) {
       WriteBytes("[Config]\r\n" + before);
       SaveSettings(IniPath(), WithExportFile(path));
       const WindowSettings loaded = LoadSettings(IniPath());
-      EXPECT_EQ(loaded.exportFile, before.empty() ? "" : "/addon/A.lua") << path.size();
+      EXPECT_EQ(loaded.exportFile, "") << path.size();
       EXPECT_EQ(loaded.url, ChangedSettings().url) << "the ten keys are written";
       EXPECT_EQ(Bytes().find(path.substr(0, path.find_first_of("\r\n"))), std::string::npos)
           << "nothing of the path is written";
