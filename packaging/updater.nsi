@@ -13,6 +13,9 @@ RequestExecutionLevel user
 
 !define PRODUCT "Updater"
 !define REFRESH_SHORTCUT "Update Quorvane file"
+!define SETTINGS_SHORTCUT "${PRODUCT} settings folder"
+; The Start menu folder that holds the three shortcuts.
+!define MENU_FOLDER "$SMPROGRAMS\${PRODUCT}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; The shortcut starts the program here, where it keeps its config.ini.
 !define WORK_FOLDER "$APPDATA\${PRODUCT}"
@@ -48,12 +51,18 @@ Section "Install"
   ; CreateShortCut takes the current output folder as the shortcut's "Start in".
   CreateDirectory "${WORK_FOLDER}"
   SetOutPath "${WORK_FOLDER}"
-  CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\updater.exe" "" "$INSTDIR\updater.exe" 0
+  ; An earlier version put its shortcuts straight into the Start menu.
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${REFRESH_SHORTCUT}.lnk"
+  CreateDirectory "${MENU_FOLDER}"
+  CreateShortCut "${MENU_FOLDER}\${PRODUCT}.lnk" "$INSTDIR\updater.exe" "" "$INSTDIR\updater.exe" 0
   ; The refresh of the remembered file, in a console window that shows the
   ; result until a key is pressed; "start /b /wait" waits for the windowed program
   ; and keeps it in this console.
-  CreateShortCut "$SMPROGRAMS\${REFRESH_SHORTCUT}.lnk" "$SYSDIR\cmd.exe" \
+  CreateShortCut "${MENU_FOLDER}\${REFRESH_SHORTCUT}.lnk" "$SYSDIR\cmd.exe" \
     '/c start "" /b /wait "$INSTDIR\updater.exe" --export & pause' "$INSTDIR\updater.exe" 0
+  ; Opens the folder of config.ini in Explorer.
+  CreateShortCut "${MENU_FOLDER}\${SETTINGS_SHORTCUT}.lnk" "${WORK_FOLDER}"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -83,8 +92,10 @@ Section "Uninstall"
   !include "${UNFILES}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-  Delete "$SMPROGRAMS\${REFRESH_SHORTCUT}.lnk"
+  Delete "${MENU_FOLDER}\${PRODUCT}.lnk"
+  Delete "${MENU_FOLDER}\${REFRESH_SHORTCUT}.lnk"
+  Delete "${MENU_FOLDER}\${SETTINGS_SHORTCUT}.lnk"
+  RMDir "${MENU_FOLDER}"
   ; Removed only when empty: the user's config.ini stays.
   RMDir "${WORK_FOLDER}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

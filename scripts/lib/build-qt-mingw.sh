@@ -3,7 +3,8 @@
 # Widgets, Network with the Schannel TLS backend, Test) cross-built for 64-bit
 # Windows with Debian's MinGW-w64 (posix threads), from Debian's qt6-base
 # source package. Host tools (moc, rcc, uic) come from Debian's
-# qt6-base-dev-tools, which is the same Qt version. About 35 CPU-minutes.
+# qt6-base-dev-tools, which is the same Qt version. About 50 CPU-minutes
+# (18 minutes with BUILD_JOBS=3).
 #   build-qt-mingw.sh WORKDIR     (the archive is left in WORKDIR)
 #   BUILD_JOBS build parallelism (default: every core)
 set -euo pipefail

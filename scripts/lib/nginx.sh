@@ -52,16 +52,25 @@ loopback_free_port() {
 
 # Starts nginx in the folder $1 with the server directives $2 on a free port,
 # and the top-level directives $3 when given.
-# Sets LOOPBACK_NGINX_PID and LOOPBACK_NGINX_PORT; fails when no port worked.
+# Sets LOOPBACK_NGINX_PID and LOOPBACK_NGINX_PORT. Fails, saying why in one
+# line, when nginx is missing, refuses to start for another reason than a
+# taken port, or found no free port.
 loopback_nginx_start() {
   local dir=$1 server=$2 main=${3:-} port
+  if [ ! -x "$LOOPBACK_NGINX" ]; then
+    echo "nginx did not start: it is not installed (no $LOOPBACK_NGINX; the package nginx-light has it)" >&2
+    return 1
+  fi
   mkdir -p "$dir"
   for _ in $(seq 20); do
     port=$(loopback_free_port) || break
     loopback_nginx_conf "$dir" "$port" "$server" "$main" > "$dir/nginx.conf"
-    "$LOOPBACK_NGINX" -p "$dir" -c "$dir/nginx.conf" 2>>"$dir/error.log" &
+    # -e: what nginx says before it has read the configuration goes there too,
+    # not to the system's log folder, which an ordinary user may not write.
+    "$LOOPBACK_NGINX" -p "$dir" -e "$dir/error.log" -c "$dir/nginx.conf" 2>"$dir/start.log" &
     LOOPBACK_NGINX_PID=$!
-    # Wait until it listens; if it ended (the port was taken meanwhile), try another.
+    # Wait until it listens; if it ended because the port was taken meanwhile,
+    # try another; any other reason ends the attempts.
     while kill -0 "$LOOPBACK_NGINX_PID" 2>/dev/null; do
       if loopback_port_open "$port"; then
         LOOPBACK_NGINX_PORT=$port
@@ -70,11 +79,22 @@ loopback_nginx_start() {
       sleep 0.05
     done
     wait "$LOOPBACK_NGINX_PID" 2>/dev/null || true
+    LOOPBACK_NGINX_PID=
+    grep -q "Address already in use" "$dir/start.log" || {
+      echo "nginx did not start: $(loopback_nginx_reason "$dir")" >&2
+      return 1
+    }
   done
   LOOPBACK_NGINX_PID=
-  echo "nginx did not start; its log:" >&2
-  cat "$dir/error.log" >&2
+  echo "nginx did not start: no free port on 127.0.0.1" >&2
   return 1
+}
+
+# The last thing nginx said when it ended in the folder $1, on one line.
+loopback_nginx_reason() {
+  local said
+  said=$(grep -v '^[[:space:]]*$' "$1/start.log" | tail -n1)
+  echo "${said:-it ended without a word (see $1/error.log)}"
 }
 
 loopback_nginx_stop() {

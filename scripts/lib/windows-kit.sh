@@ -40,7 +40,7 @@ windows_qt_kit() {
   else
     local built=$WINDOWS_CACHE/build-qt/$WINDOWS_QT_KIT_NAME.tar.xz
     if [ ! -f "$built" ]; then
-      echo "No Qt kit for Windows given: building it from Debian's qt6-base (about 35 CPU-minutes)" >&2
+      echo "No Qt kit for Windows given: building it from Debian's qt6-base (about 50 CPU-minutes)" >&2
       "$root/scripts/lib/build-qt-mingw.sh" "$WINDOWS_CACHE/build-qt" >&2
     fi
     windows_unpack_kit "$built"

@@ -4,13 +4,14 @@
 # configured), then both checked under Wine, each in an empty prefix with no
 # Qt on WINEPATH:
 #   build-windows/updater-<version>-win64.zip  the program's folder, with the
-#     user part of the README as README.txt and the licence as LICENSE.txt; it
-#     must start from there and write config.ini into the folder it starts in.
+#     Windows user's README (packaging/windows-readme.txt) as README.txt and the
+#     licence as LICENSE.txt; it must start from there and write config.ini
+#     into the folder it starts in.
 #   build-windows/updater-<version>-setup.exe  a per-user NSIS installer; a
-#     silent install with its uninstall entry complete, the program started
-#     from its Start-menu shortcut (which starts it in %APPDATA%\Updater, where
-#     config.ini must appear), a silent uninstall that removes everything but
-#     config.ini.
+#     silent install with its uninstall entry complete and its Start-menu
+#     folder's three shortcuts, the program started from its shortcut (which
+#     starts it in %APPDATA%\Updater, where config.ini must appear), a silent
+#     uninstall that removes everything but config.ini.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=windows-build.sh
@@ -62,11 +63,11 @@ check_dll_closure() {
   done
 }
 
-# The README's user part and the licence, with Windows line ends.
+# The Windows user's README and the licence, with Windows line ends.
 add_documents() {
-  awk -f "$root/packaging/user-readme.awk" "$root/README.md" >"$stage/README.txt"
+  sed "s/@VERSION@/$version/g; s/\$/\r/" "$root/packaging/windows-readme.txt" >"$stage/README.txt"
   sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
-  grep -q '^## Using it' "$stage/README.txt" || fail "README.txt lacks the section \"Using it\""
+  if grep -q '@[A-Z]*@' "$stage/README.txt"; then fail "README.txt holds a placeholder"; fi
 }
 
 make_zip() {
@@ -176,22 +177,25 @@ check_uninstall_entry() {
 }
 
 check_installer() {
-  local prefix=$checks/setup-prefix user programs shortcut leftover
+  local prefix=$checks/setup-prefix user folder shortcut leftover
   local windows_user="C:\\users\\$(id -un)"
   new_prefix "$prefix"
   user=$prefix/drive_c/users/$(id -un)
-  programs="$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+  folder="$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Updater"
   in_prefix "$prefix" "$setup" /S </dev/null >>"$checks/wine.log" 2>&1
   all_ended "$prefix"
   [ -f "$user/AppData/Local/Programs/Updater/updater.exe" ] || fail "the installer installed no updater.exe"
-  shortcut="$programs/Updater.lnk"
-  [ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut"
-  [ -f "$programs/Update Quorvane file.lnk" ] || fail "the installer made no refresh shortcut"
+  for shortcut in Updater "Update Quorvane file" "Updater settings folder"; do
+    [ -f "$folder/$shortcut.lnk" ] || fail "the installer made no Start-menu shortcut \"$shortcut\""
+  done
+  # A shortcut keeps its target's path in UTF-16.
+  strings -el "$folder/Updater settings folder.lnk" | grep -qi 'AppData\\Roaming\\Updater$' \
+    || fail "the shortcut \"Updater settings folder\" does not open %APPDATA%\\Updater"
   [ -d "$user/AppData/Roaming/Updater" ] || fail "the installer made no %APPDATA%\\Updater"
   check_uninstall_entry "$prefix" "$windows_user\\AppData\\Local\\Programs\\Updater" \
     "$user/AppData/Local/Programs/Updater"
 
-  start_and_close "$prefix" start "$windows_user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Updater.lnk"
+  start_and_close "$prefix" start "$windows_user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Updater\\Updater.lnk"
   [ -f "$user/AppData/Roaming/Updater/config.ini" ] \
     || fail "the program started from the shortcut wrote no config.ini in %APPDATA%\\Updater"
 
@@ -200,8 +204,7 @@ check_installer() {
   all_ended "$prefix"
   leftover=$(find "$user/AppData/Local/Programs" -mindepth 1 2>/dev/null || true)
   [ -z "$leftover" ] || fail "the uninstaller left: $leftover"
-  [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
-  [ ! -e "$programs/Update Quorvane file.lnk" ] || fail "the uninstaller left the refresh shortcut"
+  [ ! -e "$folder" ] || fail "the uninstaller left the Start-menu folder"
   grep -q 'CurrentVersion\\\\Uninstall\\\\Updater' "$prefix/user.reg" && fail "the uninstaller left its registry key"
   [ -f "$user/AppData/Roaming/Updater/config.ini" ] || fail "the uninstaller removed config.ini"
   echo "The installer installed silently, its shortcut started the program in %APPDATA%\\Updater, the uninstaller kept only config.ini"

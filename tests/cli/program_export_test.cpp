@@ -73,10 +73,31 @@ void WithoutDisplay(QProcessEnvironment& environment) {
     environment.remove(QLatin1String(name));
 }
 
+// True when the list of Unix sockets (/proc/net/unix, the path last on each
+// line) holds the path `path`.
+bool ListsSocket(const QByteArray& unixSockets, const QByteArray& path) {
+  for (const QByteArray& line : unixSockets.split('\n'))
+    if (line.endsWith(' ' + path)) return true;
+  return false;
+}
+
+// An X server of display n listens on /tmp/.X11-unix/X<n> and on the abstract
+// socket of that name, which /proc/net/unix lists with a leading "@" (it has
+// no file), and keeps /tmp/.X<n>-lock while it runs.
+bool DisplayTaken(int number, const QByteArray& unixSockets) {
+  const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+  return QFileInfo::exists(socket) ||
+         QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) ||
+         ListsSocket(unixSockets, '@' + socket.toUtf8());
+}
+
 // A display number that no X server serves: a window would end the program.
 void WithAnUnservedDisplay(QProcessEnvironment& environment) {
+  QFile sockets(QStringLiteral("/proc/net/unix"));
+  const QByteArray unixSockets =
+      sockets.open(QIODevice::ReadOnly) ? sockets.readAll() : QByteArray();
   int unserved = 90;
-  while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unserved))) ++unserved;
+  while (DisplayTaken(unserved, unixSockets)) ++unserved;
   environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(unserved));
