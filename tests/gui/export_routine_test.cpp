@@ -81,10 +81,7 @@ class ExportRoutineTest : public test::ParseTest {
   void ParseServed(const QByteArray& page) {
     ScriptedServer server({{Reply(page)}});
     shown_.clear();
-    Parse(server.Url("/dkp/listmembers.php"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ClientReady() && !shown_.isEmpty() &&
-                                             shown_.contains(QStringLiteral("file downloaded")); },
-                                10000));
+    ParseToTheEnd(server.Url("/dkp/listmembers.php"));
   }
   void ParseTwoMembers() {
     ParseServed("<table>\r\n" + MemberLines("Zorvak", "120") + MemberLines("Vexmar", "75"));

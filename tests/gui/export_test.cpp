@@ -17,7 +17,7 @@
 #include "app/status_bar.h"
 #include "app/updater.h"
 #include "tests/gui/gui_test_support.h"
-#include "tests/support/form_update_probe.h"
+#include "tests/gui/parse_fixture.h"
 #include "tests/support/lua_chunk_reader.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/worked_example.h"
@@ -45,8 +45,7 @@ class ExportTest : public test::InTemporaryFolder {
     InTemporaryFolder::SetUp();
     window_ = std::make_unique<TFormUpdate>();
     window_->show();
-    TFormUpdateProbe::PageBuffer(*window_) = kTwoMembersPage;
-    TFormUpdateProbe::DocEnd(*window_);
+    test::ParsePage(*window_, kTwoMembersPage);
     Find<QCheckBox>(*window_, "CheckBox2")->setChecked(false);
     Find<QCheckBox>(*window_, "CheckBox3")->setChecked(false);
     Find<QCheckBox>(*window_, "CheckBox4")->setChecked(true);
@@ -63,10 +62,9 @@ class ExportTest : public test::InTemporaryFolder {
   void ExportTo(const QString& path) {
     Export([&](QFileDialog* dialog) { test::ChooseInDialog(dialog, path); });
   }
-  // The page as a finished download, then its export saved: the file's bytes.
+  // The page's "Parse", then its export saved: the file's bytes.
   QByteArray ExportOfPage(const QByteArray& page) {
-    TFormUpdateProbe::PageBuffer(*window_) = page;
-    TFormUpdateProbe::DocEnd(*window_);
+    test::ParsePage(*window_, page);
     ExportTo(PathIn("Quorvane.lua"));
     return FileBytes(PathIn("Quorvane.lua"));
   }
@@ -252,10 +250,10 @@ TEST_F(ExportTest, TheNextExportProposesTheChosenPath) {
 
 TEST_F(ExportTest, ThePreviewAndTheListShowTheNamesTheFileHolds) {
   // Zoë and Åse in ISO 8859-1 both become UTF-8.
-  TFormUpdateProbe::PageBuffer(*window_) =
+  test::ParsePage(
+      *window_,
       "<a href=\"viewmember.php?name=Zo\xEB\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">1</td>\n"
-      "<a href=\"viewmember.php?name=\xC5se\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">2</td>\n";
-  TFormUpdateProbe::DocEnd(*window_);
+      "<a href=\"viewmember.php?name=\xC5se\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">2</td>\n");
   ExportTo(PathIn("Quorvane.lua"));
   const QByteArray written = FileBytes(PathIn("Quorvane.lua"));
   EXPECT_TRUE(
