@@ -53,6 +53,9 @@ bool StandingsRefresh::Fetch(const std::string& url) {
   PageBuffer.resize(0);
   lastBodyStart_ = 0;
   lastReadWhole_.reset();
+  // The list of an earlier download goes at once: should this one fail, no
+  // export can write that list's points as if they were the new ones.
+  members_.Clear();
   HttpCli1.GetASync();  // a ready client takes the request
   return true;
 }
@@ -93,8 +96,8 @@ void StandingsRefresh::EndRequest(std::uint16_t errCode) {
 
 std::optional<AddOnFile> StandingsRefresh::MakeAddOnFile(const BidSettings& bids) {
   const char separator = LocaleDecimalSeparator();
-  if (FirstFieldNotANumber(bids, separator) != nullptr) {
-    status_ = QLatin1String(kNumericFieldsErrorText);
+  if (const BidNumberField* refused = FirstFieldNotANumber(bids, separator)) {
+    status_ = NumericFieldsErrorText(*refused, bids.*refused->text);
     return std::nullopt;
   }
   return AddOnFile{BuildLuaExport(members_.Rows(), bids, separator), members_.Rows().size()};

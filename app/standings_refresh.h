@@ -32,9 +32,10 @@ class StandingsRefresh : public QObject {
  public:
   explicit StandingsRefresh(QObject* parent = nullptr);
 
-  // "Parse" of `url`: empties PageBuffer and starts the download. While a
-  // download runs it changes nothing and gives false: the running download
-  // keeps its bytes, and the client would refuse the request anyway.
+  // "Parse" of `url`: empties PageBuffer and the member list, and starts the
+  // download. While a download runs it changes nothing and gives false: the
+  // running download keeps its bytes, and the client would refuse the
+  // request anyway.
   bool Fetch(const std::string& url);
 
   // Whether the rows keep the points' decimals; read as each body is read.

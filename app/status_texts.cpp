@@ -7,6 +7,7 @@
 #include "app/displayed_text.h"
 #include "download/http_cli.h"
 #include "download/socket_errors.h"
+#include "settings/bid_settings.h"
 #include "standings/read_members.h"
 
 namespace updater {
@@ -124,6 +125,12 @@ QString StatusAfterReading(const MembersRead& read, const THttpCli& client) {
   if (!read.stop.empty()) return Decoded(read.stop);
   if (read.rows.empty()) return NoMembersText(client.StatusCode(), client.ReasonPhrase());
   return QLatin1String(kFileDownloadedText);
+}
+
+QString NumericFieldsErrorText(const BidNumberField& field, std::string_view typed) {
+  return WithReason(QLatin1String(kNumericFieldsErrorText),
+                    Decoded(field.caption) + QStringLiteral(": \"") + Decoded(typed) +
+                        QStringLiteral("\" is not a number"));
 }
 
 QString ShownPath(const QString& path) { return QDir::toNativeSeparators(path); }

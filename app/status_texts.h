@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace updater {
 
@@ -33,6 +34,7 @@ QString NoMembersText(int status, const QByteArray& reasonPhrase);
 
 // The texts of a page once it is read, and of an export.
 
+struct BidNumberField;
 struct MembersRead;
 
 // The status text once a body is read: "file downloaded", why the read
@@ -41,6 +43,10 @@ QString StatusAfterReading(const MembersRead& read, const THttpCli& client);
 
 inline constexpr char kNumericFieldsErrorText[] = "There are error in numeric values";
 inline constexpr char kNotExportedText[] = "Not exported";
+
+// kNumericFieldsErrorText followed by the field that failed and what was
+// typed into it, e.g. `... (Max dkps: "5o0" is not a number)`.
+QString NumericFieldsErrorText(const BidNumberField& field, std::string_view typed);
 
 // A path in a message, as the messages about files show it: in native separators.
 QString ShownPath(const QString& path);

@@ -376,7 +376,10 @@ void TFormUpdate::SetStatus(const QString& text) { StatusBar1->SetSimpleText(tex
 
 void TFormUpdate::BitBtn1Click() { FetchStandings(); }
 
-void TFormUpdate::FetchStandings() { refresh_->Fetch(Bytes(Edit1, read_.url)); }
+// The preview goes with the list it was made of.
+void TFormUpdate::FetchStandings() {
+  if (refresh_->Fetch(Bytes(Edit1, read_.url))) RichEdit1->clear();
+}
 
 void TFormUpdate::HttpCli1SessionConnected(const QString& status) { SetStatus(status); }
 
@@ -388,11 +391,15 @@ void TFormUpdate::HttpCli1RequestDone(std::uint16_t, const QString& status) {
 
 void TFormUpdate::HttpCli1DocData(const QString& status) { SetStatus(status); }
 
-void TFormUpdate::HttpCli1DocEnd(const QString& status) { SetStatus(status); }
+// The list holds the body's rows now, which no preview was made of.
+void TFormUpdate::HttpCli1DocEnd(const QString& status) {
+  RichEdit1->clear();
+  SetStatus(status);
+}
 
 // The file's text is built before the dialog opens: a download that ends
-// while the dialog is open may refill the list, but the file gets what the
-// preview shows.
+// while the dialog is open may refill the list, and empties the preview, but
+// the file gets the text of the list that the click exported.
 void TFormUpdate::Button1Click() {
   const std::optional<AddOnFile> file = refresh_->MakeAddOnFile(CurrentBidSettings());
   if (!file) {

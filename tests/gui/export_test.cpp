@@ -268,14 +268,31 @@ TEST_F(ExportTest, ThePreviewAndTheListShowTheNamesTheFileHolds) {
   EXPECT_EQ(list->index(1, 0).data().toString().toUtf8(), QByteArray("\xC3\x85se"));
 }
 
+// The status line names the first field that fails, by its caption, and what was typed.
 TEST_F(ExportTest, AFieldThatIsNoNumberStopsTheExportBeforeThePreview) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> typed;  // field, text
+    const char* named;
+  };
+  const Case cases[] = {
+      {{{"Edit5", ""}}, "Timer: \"\""},
+      {{{"Edit5", "abc"}}, "Timer: \"abc\""},
+      {{{"Edit5", "1,5"}}, "Timer: \"1,5\""},
+      {{{"Edit6", "x"}, {"Edit3", "5o0"}}, "Max dkps: \"5o0\""},
+      {{{"Edit2", "\xC3\xA9"}}, "Min dkps: \"\xC3\xA9\""},
+  };
   ExportTo(PathIn("Quorvane.lua"));
   const QString previewBefore = Preview();
-  for (const char* text : {"", "abc", "1,5"}) {
-    Find<QLineEdit>(*window_, "Edit5")->setText(QString::fromLatin1(text));
+  for (const Case& c : cases) {
+    for (const char* field : {"Edit2", "Edit3", "Edit4", "Edit5", "Edit6"})
+      Find<QLineEdit>(*window_, field)->setText(QStringLiteral("0"));
+    for (const auto& [field, text] : c.typed)
+      Find<QLineEdit>(*window_, field)->setText(QString::fromUtf8(text));
     QTest::mouseClick(Find<QPushButton>(*window_, "Button1"), Qt::LeftButton);
-    EXPECT_EQ(Status(), QStringLiteral("There are error in numeric values")) << text;
-    EXPECT_EQ(Preview(), previewBefore) << text;
+    EXPECT_EQ(Status(), QStringLiteral("There are error in numeric values (") +
+                            QString::fromUtf8(c.named) + QStringLiteral(" is not a number)"))
+        << c.named;
+    EXPECT_EQ(Preview(), previewBefore) << c.named;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog after a failed check";
   }
 }
