@@ -13,14 +13,9 @@
 
 #include "app/console.h"
 #include "app/displayed_text.h"
-#include "app/front_end_steps.h"
-#include "download/http_cli.h"
-#include "download/http_url.h"
-#include "download/status_texts.h"
-#include "export/lua_export.h"
+#include "app/standings_refresh.h"
+#include "app/status_texts.h"
 #include "settings/window_settings.h"
-#include "standings/locale_separator.h"
-#include "standings/read_members.h"
 
 namespace updater {
 namespace {
@@ -76,62 +71,19 @@ bool TakeExport(CommandLine& command, const QStringList& arguments, qsizetype& a
   return true;
 }
 
-// Downloads the page at the address of the settings as the window's "Parse"
-// does, and reads each body that ends, keeping the text that the window's
-// status line would show meanwhile.
-class PageDownload {
- public:
-  explicit PageDownload(const WindowSettings& settings) : settings_(settings) {
-    client_.OnSessionConnected = [this] { status_ = QLatin1String(kRequestingText); };
-    client_.OnSocketError = [this] { status_ = QLatin1String(kUnableToConnectText); };
-    client_.OnDocBegin = [this] { lastBodyStart_ = BeginBody(page_, client_); };
-    client_.OnDocData = [this](const char* buffer, int len) {
-      AppendPiece(page_, buffer, len);
-      status_ = QString::number(page_.size());
-    };
-    client_.OnDocEnd = [this] { ReadBody(); };
-    client_.OnRequestDone = [this](THttpRequest, std::uint16_t errCode) {
-      const QString text = RequestDoneText(client_, errCode, status_);
-      if (!text.isEmpty()) status_ = text;
-      errCode_ = errCode;
-      loop_.quit();
-    };
-  }
-
-  // Runs the request to its end. The reading of the last body, or nothing
-  // when the request failed or brought no page; the status says why.
-  std::optional<MembersRead> Run() {
-    client_.URL = QByteArray::fromStdString(settings_.url);
-    try {
-      client_.GetASync();
-    } catch (const EHttpException& error) {
-      status_ = Decoded(error.what());
-      return std::nullopt;
-    }
-    if (!errCode_) loop_.exec();
-    if (errCode_ != 0) return std::nullopt;
-    return std::move(reading_);
-  }
-
-  const QString& Status() const { return status_; }
-
- private:
-  void ReadBody() {
-    const std::string_view page(page_.constData(), static_cast<std::size_t>(page_.size()));
-    reading_ = ReadMembers(page, lastBodyStart_, FragmentOf(settings_.url).value_or(""),
-                           LocaleDecimalSeparator(), settings_.allowFloats);
-    status_ = StatusAfterReading(*reading_, client_);
-  }
-
-  const WindowSettings& settings_;
-  THttpCli client_;
-  QEventLoop loop_;
-  QByteArray page_;
-  std::size_t lastBodyStart_ = 0;
-  QString status_;
-  std::optional<std::uint16_t> errCode_;
-  std::optional<MembersRead> reading_;
-};
+// Runs "Parse" of `url` to the end of its request. True when the request
+// brought a page that was read to its end; else the status says why.
+bool FetchedWhole(StandingsRefresh& refresh, const std::string& url) {
+  QEventLoop loop;
+  std::optional<std::uint16_t> errCode;
+  QObject::connect(&refresh, &StandingsRefresh::RequestDone, &loop, [&](std::uint16_t code) {
+    errCode = code;
+    loop.quit();
+  });
+  refresh.Fetch(url);
+  if (!errCode) loop.exec();
+  return errCode == 0 && refresh.PageReadWhole();
+}
 
 int Failed(const QString& reason) {
   PrintLine(stderr, reason);
@@ -149,18 +101,18 @@ int Export(const CommandLine& command) {
   if (target.isEmpty())
     return Failed(QStringLiteral(
         "No file to export to: name one (updater --export FILE) or export once from the window"));
-  PageDownload download(settings);
-  const std::optional<MembersRead> reading = download.Run();
-  if (!reading || !reading->stop.empty()) return Failed(download.Status());
-  const std::optional<std::string> fileText =
-      ExportFileText(reading->rows, settings, LocaleDecimalSeparator());
-  if (!fileText) return Failed(QLatin1String(kNumericFieldsErrorText));
-  if (reading->rows.empty() && !command.allowEmpty && FileListsMembers(target))
-    return Failed(download.Status() + QLatin1Char('\n') + QLatin1String(kNotExportedText) +
+  StandingsRefresh refresh;
+  refresh.SetAllowFloats(settings.allowFloats);
+  if (!FetchedWhole(refresh, settings.url)) return Failed(refresh.Status());
+  const std::optional<AddOnFile> file = refresh.MakeAddOnFile(settings);
+  if (!file) return Failed(refresh.Status());
+  const QString readText = refresh.Status();
+  // A failed save throws, and its message is printed.
+  if (!refresh.Save(target, *file, [&] { return command.allowEmpty; }))
+    return Failed(readText + QLatin1Char('\n') + QLatin1String(kNotExportedText) +
                   QStringLiteral(": the page has no members and ") + ShownPath(target) +
                   QStringLiteral(" lists some; --allow-empty replaces it"));
-  SaveFileReplacing(target, *fileText);  // a failed save throws, and its message is printed
-  PrintLine(stdout, ExportedText(reading->rows.size(), target));
+  PrintLine(stdout, refresh.Status());
   return kSucceeded;
 }
 

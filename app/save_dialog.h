@@ -9,16 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/filter_entries.h"
+
 namespace updater {
-
-// One entry of a filter such as "Lua files (*.lua)|*.lua|All files (*.*)|*.*":
-// the text the dialog shows and the patterns, parted by ";", that it matches.
-struct FilterEntry {
-  QString description;
-  QString patterns;
-};
-
-QList<FilterEntry> FilterEntries(const QString& filter);
 
 // The toolkit's name patterns that match what Windows' own patterns match:
 // "*.*" matches every name and "name.*" a name without extension too, since

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/save_dialog.h"
+#include "app/filter_entries.h"
 
 class QWidget;
 

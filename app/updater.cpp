@@ -23,16 +23,13 @@
 
 #include "app/application.h"
 #include "app/displayed_text.h"
-#include "app/front_end_steps.h"
 #include "app/member_list_model.h"
 #include "app/save_dialog.h"
 #include "app/shown_line.h"
+#include "app/standings_refresh.h"
 #include "app/status_bar.h"
+#include "app/status_texts.h"
 #include "app/window_frame.h"
-#include "download/http_url.h"
-#include "download/status_texts.h"
-#include "standings/locale_separator.h"
-#include "standings/read_members.h"
 
 namespace updater {
 
@@ -70,18 +67,25 @@ void WidenToCaption(QWidget* widget, int freeUpTo) {
   widget->resize(std::clamp(widget->sizeHint().width(), widget->width(), room), widget->height());
 }
 
+// A bid field's caption, from the table that config.ini and the file read too.
+QString Caption(std::string_view caption) {
+  return QLatin1String(caption.data(), static_cast<qsizetype>(caption.size()));
+}
+
+QString LabelCaption(const BidNumberField& field) { return Caption(field.caption) + u':'; }
+
 QLabel* PlaceLabel(QWidget* parent, const char* name, int left, int top, int width, int freeUpTo,
-                   const char* caption) {
+                   const QString& caption) {
   auto* label = Place<QLabel>(parent, name, left, top, width, 13);
-  label->setText(QLatin1String(caption));
+  label->setText(caption);
   WidenToCaption(label, freeUpTo);
   return label;
 }
 
 QCheckBox* PlaceCheckBox(QWidget* parent, const char* name, int left, int width, int freeUpTo,
-                         const char* caption) {
+                         const QString& caption) {
   auto* box = Place<QCheckBox>(parent, name, left, 48, width, 17);
-  box->setText(QLatin1String(caption));
+  box->setText(caption);
   // The captions were laid out for a small indicator with little space after it.
   box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
   WidenToCaption(box, freeUpTo);
@@ -216,12 +220,13 @@ void TFormUpdate::CreateComponents() {
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
 
-  Label1 = PlaceLabel(this, "Label1", 8, 8, 25, 400, "URL:");
-  Label2 = PlaceLabel(this, "Label2", 400, 8, 46, 456, "Min dkps:");
-  Label3 = PlaceLabel(this, "Label3", 456, 8, 49, 512, "Max dkps:");
-  Label4 = PlaceLabel(this, "Label4", 512, 8, 28, 568, "Take:");
-  Label5 = PlaceLabel(this, "Label5", 568, 8, 29, 624, "Timer:");
-  Label6 = PlaceLabel(this, "Label6", 624, 8, 44, kClientWidth, "TimerBid:");
+  const auto& [minBid, maxBid, take, timer, timerBid] = kBidNumberFields;
+  Label1 = PlaceLabel(this, "Label1", 8, 8, 25, 400, QStringLiteral("URL:"));
+  Label2 = PlaceLabel(this, "Label2", 400, 8, 46, 456, LabelCaption(minBid));
+  Label3 = PlaceLabel(this, "Label3", 456, 8, 49, 512, LabelCaption(maxBid));
+  Label4 = PlaceLabel(this, "Label4", 512, 8, 28, 568, LabelCaption(take));
+  Label5 = PlaceLabel(this, "Label5", 568, 8, 29, 624, LabelCaption(timer));
+  Label6 = PlaceLabel(this, "Label6", 624, 8, 44, kClientWidth, LabelCaption(timerBid));
 
   StatusBar1 = Place<TStatusBar>(this, "StatusBar1", 0, 438, kClientWidth, 19);
 
@@ -241,9 +246,7 @@ void TFormUpdate::CreateComponents() {
   Edit1 = PlaceEdit(this, "Edit1", 8, 385);
   BitBtn1 = PlaceButton(this, "BitBtn1", 456, "Parse");
 
-  members_ = new MemberListModel(this);
   ListView1 = Place<QTreeView>(this, "ListView1", 0, 80, kClientWidth, 272);
-  ListView1->setModel(members_);
   ListView1->setRootIsDecorated(false);
   ListView1->setItemsExpandable(false);
   ListView1->setUniformRowHeights(true);
@@ -253,24 +256,27 @@ void TFormUpdate::CreateComponents() {
   ListView1->header()->setSectionsMovable(false);
   ListView1->header()->setSectionResizeMode(QHeaderView::Stretch);
 
-  CheckBox1 = PlaceCheckBox(this, "CheckBox1", 8, 97, 112, "Allow float values");
+  const auto& [webDkps, autoUpdate, secretBids] = kBidSwitchFields;
+  CheckBox1 = PlaceCheckBox(this, "CheckBox1", 8, 97, 112, QStringLiteral("Allow float values"));
   Button1 = PlaceButton(this, "Button1", 552, "Export .lua");
-  CheckBox2 = PlaceCheckBox(this, "CheckBox2", 112, 81, 200, "Web dkps");
+  CheckBox2 = PlaceCheckBox(this, "CheckBox2", 112, 81, 200, Caption(webDkps.caption));
   Edit2 = PlaceEdit(this, "Edit2", 400, 49);
   Edit3 = PlaceEdit(this, "Edit3", 456, 49);
   Edit4 = PlaceEdit(this, "Edit4", 512, 49);
-  CheckBox3 = PlaceCheckBox(this, "CheckBox3", 200, 113, 320, "Autoupdate dkps");
+  CheckBox3 = PlaceCheckBox(this, "CheckBox3", 200, 113, 320, Caption(autoUpdate.caption));
   Edit5 = PlaceEdit(this, "Edit5", 568, 49);
   Edit6 = PlaceEdit(this, "Edit6", 624, 49);
-  CheckBox4 = PlaceCheckBox(this, "CheckBox4", 320, 81, 456, "Secret Bids");
+  CheckBox4 = PlaceCheckBox(this, "CheckBox4", 320, 81, 456, Caption(secretBids.caption));
 
   for (const auto& [label, field] :
        {std::pair{Label1, Edit1}, std::pair{Label2, Edit2}, std::pair{Label3, Edit3},
         std::pair{Label4, Edit4}, std::pair{Label5, Edit5}, std::pair{Label6, Edit6}})
     LabelField(label, field);
 
-  HttpCli1 = new THttpCli(this);
-  HttpCli1->setObjectName(QStringLiteral("HttpCli1"));
+  // Where the form creates its HTTP client: the refresh holds it.
+  refresh_ = new StandingsRefresh(this);
+  refresh_->setObjectName(QStringLiteral("StandingsRefresh"));
+  ListView1->setModel(&refresh_->Members());
 
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -294,17 +300,31 @@ void TFormUpdate::BindHandlers() {
   // Enter in the address starts "Parse", as in an address bar.
   connect(Edit1, &QLineEdit::returnPressed, this,
           [this] { TApplication::Guarded([this] { BitBtn1Click(); }); });
-  HttpCli1->OnSessionConnected = [this] {
-    TApplication::Guarded([this] { HttpCli1SessionConnected(); });
-  };
-  HttpCli1->OnSocketError = [this] { TApplication::Guarded([this] { HttpCli1SocketError(); }); };
-  HttpCli1->OnRequestDone = [this](THttpRequest rqType, std::uint16_t errCode) {
-    TApplication::Guarded([=, this] { HttpCli1RequestDone(rqType, errCode); });
-  };
-  // The client itself drops what these three throw, as it drops the data batch.
-  HttpCli1->OnDocBegin = [this] { HttpCli1DocBegin(); };
-  HttpCli1->OnDocData = [this](const char* buffer, int len) { HttpCli1DocData(buffer, len); };
-  HttpCli1->OnDocEnd = [this] { HttpCli1DocEnd(); };
+  connect(CheckBox1, &QCheckBox::toggled, refresh_, &StandingsRefresh::SetAllowFloats);
+  connect(refresh_, &StandingsRefresh::SessionConnected, this, [this](const QString& status) {
+    TApplication::Guarded([&] { HttpCli1SessionConnected(status); });
+  });
+  connect(refresh_, &StandingsRefresh::SocketError, this, [this](const QString& status) {
+    TApplication::Guarded([&] { HttpCli1SocketError(status); });
+  });
+  connect(refresh_, &StandingsRefresh::RequestDone, this,
+          [this](std::uint16_t errCode, const QString& status) {
+            TApplication::Guarded([&] { HttpCli1RequestDone(errCode, status); });
+          });
+  // The client itself drops what these two throw, as it drops the data batch.
+  connect(refresh_, &StandingsRefresh::DocData, this, &TFormUpdate::HttpCli1DocData);
+  connect(refresh_, &StandingsRefresh::DocEnd, this, &TFormUpdate::HttpCli1DocEnd);
+}
+
+const MemberListModel& TFormUpdate::Members() const { return refresh_->Members(); }
+
+// The bid fields' controls, in the order of the bid fields' tables.
+std::array<QLineEdit*, 5> TFormUpdate::NumberFields() const {
+  return {Edit2, Edit3, Edit4, Edit5, Edit6};
+}
+
+std::array<QCheckBox*, 3> TFormUpdate::SwitchFields() const {
+  return {CheckBox2, CheckBox3, CheckBox4};
 }
 
 void TFormUpdate::closeEvent(QCloseEvent* event) {
@@ -316,15 +336,11 @@ void TFormUpdate::closeEvent(QCloseEvent* event) {
 void TFormUpdate::ApplySettings(const WindowSettings& settings) {
   read_ = settings;
   Edit1->setText(Decoded(settings.url));
-  Edit2->setText(Decoded(settings.minBid));
-  Edit3->setText(Decoded(settings.maxBid));
-  Edit4->setText(Decoded(settings.take));
-  Edit5->setText(Decoded(settings.timer));
-  Edit6->setText(Decoded(settings.timerBid));
+  for (std::size_t i = 0; i < std::size(kBidNumberFields); ++i)
+    NumberFields()[i]->setText(Decoded(settings.*kBidNumberFields[i].text));
   CheckBox1->setChecked(settings.allowFloats);
-  CheckBox2->setChecked(settings.useWebDkps);
-  CheckBox3->setChecked(settings.autoUpdateDkps);
-  CheckBox4->setChecked(settings.secretBids);
+  for (std::size_t i = 0; i < std::size(kBidSwitchFields); ++i)
+    SwitchFields()[i]->setChecked(settings.*kBidSwitchFields[i].ticked);
   const QString remembered = ExportFileFromSettings(settings.exportFile);
   if (!remembered.isEmpty()) SaveDialog1->FileName = ExportProposal(remembered);
 }
@@ -337,9 +353,14 @@ WindowSettings TFormUpdate::CurrentSettings() const {
 }
 
 BidSettings TFormUpdate::CurrentBidSettings() const {
-  return {Bytes(Edit2, read_.minBid), Bytes(Edit3, read_.maxBid),   Bytes(Edit4, read_.take),
-          Bytes(Edit5, read_.timer),  Bytes(Edit6, read_.timerBid), CheckBox2->isChecked(),
-          CheckBox3->isChecked(),     CheckBox4->isChecked()};
+  BidSettings bids;
+  for (std::size_t i = 0; i < std::size(kBidNumberFields); ++i) {
+    std::string BidSettings::*const text = kBidNumberFields[i].text;
+    bids.*text = Bytes(NumberFields()[i], read_.*text);
+  }
+  for (std::size_t i = 0; i < std::size(kBidSwitchFields); ++i)
+    bids.*kBidSwitchFields[i].ticked = SwitchFields()[i]->isChecked();
+  return bids;
 }
 
 void TFormUpdate::SaveSettingsReportingFailure() const {
@@ -355,80 +376,47 @@ void TFormUpdate::SetStatus(const QString& text) { StatusBar1->SetSimpleText(tex
 
 void TFormUpdate::BitBtn1Click() { FetchStandings(); }
 
+// The preview goes with the list it was made of.
 void TFormUpdate::FetchStandings() {
-  // A press while a download runs changes nothing: the running download keeps
-  // its bytes, and the client would refuse the request anyway.
-  if (!HttpCli1->Ready()) return;
-  const std::string url = Bytes(Edit1, read_.url);
-  HttpCli1->URL = QByteArray::fromStdString(url);
-  fragment_ = FragmentOf(url).value_or(std::string_view());
-  HttpCli1->SetMultiThreaded(true);
-  // Emptied, keeping its room: a repeated download fills memory already mapped.
-  PageBuffer.resize(0);
-  lastBodyStart_ = 0;
-  try {
-    HttpCli1->GetASync();
-  } catch (...) {
-    // A refused start ends the press silently.
-  }
+  if (refresh_->Fetch(Bytes(Edit1, read_.url))) RichEdit1->clear();
 }
 
-void TFormUpdate::HttpCli1SessionConnected() { SetStatus(QLatin1String(kRequestingText)); }
+void TFormUpdate::HttpCli1SessionConnected(const QString& status) { SetStatus(status); }
 
-void TFormUpdate::HttpCli1SocketError() { SetStatus(QLatin1String(kUnableToConnectText)); }
+void TFormUpdate::HttpCli1SocketError(const QString& status) { SetStatus(status); }
 
-void TFormUpdate::HttpCli1RequestDone(THttpRequest, std::uint16_t errCode) {
-  // Room reserved for more than came, or left from an earlier larger page, goes back.
-  PageBuffer.squeeze();
-  const QString text = RequestDoneText(*HttpCli1, errCode, StatusBar1->SimpleText());
-  if (!text.isEmpty()) SetStatus(text);
+void TFormUpdate::HttpCli1RequestDone(std::uint16_t, const QString& status) {
+  if (!status.isEmpty()) SetStatus(status);
 }
 
-void TFormUpdate::HttpCli1DocBegin() { lastBodyStart_ = BeginBody(PageBuffer, *HttpCli1); }
+void TFormUpdate::HttpCli1DocData(const QString& status) { SetStatus(status); }
 
-void TFormUpdate::HttpCli1DocData(const char* buffer, int len) {
-  AppendPiece(PageBuffer, buffer, len);
-  SetStatus(QString::number(PageBuffer.size()));
-}
-
-void TFormUpdate::HttpCli1DocEnd() {
-  members_->Clear();
-  SetStatus(QLatin1String(kFileDownloadedText));
-  const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
-  MembersRead read = ReadMembers(page, lastBodyStart_, fragment_, LocaleDecimalSeparator(),
-                                 CheckBox1->isChecked());
-  const QString status = StatusAfterReading(read, *HttpCli1);
-  members_->Append(std::move(read.rows));
-  // A read that did not complete, or a page without members, says so.
-  if (status != QLatin1String(kFileDownloadedText)) SetStatus(status);
+// The list holds the body's rows now, which no preview was made of.
+void TFormUpdate::HttpCli1DocEnd(const QString& status) {
+  RichEdit1->clear();
+  SetStatus(status);
 }
 
 // The file's text is built before the dialog opens: a download that ends
-// while the dialog is open may refill the list, but the file gets what the
-// preview shows.
+// while the dialog is open may refill the list, and empties the preview, but
+// the file gets the text of the list that the click exported.
 void TFormUpdate::Button1Click() {
-  const std::size_t members = members_->Rows().size();
-  const std::optional<std::string> fileText =
-      ExportFileText(members_->Rows(), CurrentBidSettings(), LocaleDecimalSeparator());
-  if (!fileText) {
-    SetStatus(QLatin1String(kNumericFieldsErrorText));
+  const std::optional<AddOnFile> file = refresh_->MakeAddOnFile(CurrentBidSettings());
+  if (!file) {
+    SetStatus(refresh_->Status());
     return;
   }
-  ShowPreview(*RichEdit1, *fileText);
-  if (SaveDialog1->Execute()) SaveExport(SaveDialog1->FileName, *fileText, members);
+  ShowPreview(*RichEdit1, file->text);
+  if (SaveDialog1->Execute()) SaveExport(SaveDialog1->FileName, *file);
   RichEdit1->appendPlainText(QString());
 }
 
 // A save that fails throws, and the message box shows why; the path is kept
 // for the next run only once the file is written.
-void TFormUpdate::SaveExport(const QString& path, std::string_view fileText, std::size_t members) {
-  if (members == 0 && FileListsMembers(path) && !ReplaceWithEmptyListConfirmed(path)) {
-    SetStatus(QLatin1String(kNotExportedText));
-    return;
-  }
-  SaveFileReplacing(path, fileText);
-  exportFile_ = path;
-  SetStatus(ExportedText(members, path));
+void TFormUpdate::SaveExport(const QString& path, const AddOnFile& file) {
+  if (refresh_->Save(path, file, [&] { return ReplaceWithEmptyListConfirmed(path); }))
+    exportFile_ = path;
+  SetStatus(refresh_->Status());
 }
 
 bool TFormUpdate::ReplaceWithEmptyListConfirmed(const QString& path) {

@@ -1,19 +1,13 @@
 #pragma once
 // The program's one window: the address and bidding fields, the switches, the
 // "Parse" and "Export .lua" buttons, the member list, the export preview and
-// the status line. Its handlers are thin glue over the subsystems.
+// the status line. Its handlers show what the shared refresh reports.
 
-#include <QByteArray>
 #include <QString>
 #include <QWidget>
-#include <cstddef>
+#include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
-#include "download/http_cli.h"
-#include "export/lua_export.h"
 #include "settings/window_settings.h"
 
 class QCheckBox;
@@ -25,7 +19,9 @@ class QTreeView;
 
 namespace updater {
 
+struct AddOnFile;
 class MemberListModel;
+class StandingsRefresh;
 class TSaveDialog;
 class TStatusBar;
 
@@ -36,19 +32,15 @@ class TFormUpdate : public QWidget {
   ~TFormUpdate() override;
 
   // The rows of the member list as the export reads them.
-  const MemberListModel& Members() const { return *members_; }
+  const MemberListModel& Members() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Tests and benchmarks drive the handlers directly through this class.
-  friend class TFormUpdateProbe;
-
   // Components, in the order of declaration of the form.
   TStatusBar* StatusBar1;
   QPlainTextEdit* RichEdit1;
-  THttpCli* HttpCli1;
   QLineEdit* Edit1;
   QLabel* Label1;
   QPushButton* BitBtn1;
@@ -70,24 +62,18 @@ class TFormUpdate : public QWidget {
   QLabel* Label6;
   QCheckBox* CheckBox4;
 
-  MemberListModel* members_;
+  // The download, the member list and the export's save, with the client
+  // HttpCli1 whose events the handlers below show.
+  StandingsRefresh* refresh_;
 
-  void HttpCli1SessionConnected();
-  void HttpCli1SocketError();
-  void HttpCli1RequestDone(THttpRequest rqType, std::uint16_t errCode);
-  void HttpCli1DocBegin();
-  void HttpCli1DocData(const char* buffer, int len);
-  void HttpCli1DocEnd();
+  void HttpCli1SessionConnected(const QString& status);
+  void HttpCli1SocketError(const QString& status);
+  void HttpCli1RequestDone(std::uint16_t errCode, const QString& status);
+  void HttpCli1DocData(const QString& status);
+  void HttpCli1DocEnd(const QString& status);
   void BitBtn1Click();
   void Button1Click();
 
-  QByteArray PageBuffer;
-  // Where the last reply's body begins in PageBuffer: a relocation's or a
-  // refused first try's body may lie in front of it.
-  std::size_t lastBodyStart_ = 0;
-  // The fetched address's fragment, without '#' (a "pool=<id>" picks the
-  // pool of a points export); empty without one.
-  std::string fragment_;
   QString ConfigDir;
   // The values as read from config.ini, for fields the user has not changed.
   WindowSettings read_;
@@ -98,6 +84,8 @@ class TFormUpdate : public QWidget {
   void FetchStandings();
 
   void CreateComponents();
+  std::array<QLineEdit*, 5> NumberFields() const;
+  std::array<QCheckBox*, 3> SwitchFields() const;
   void CentreOnScreen();
   void SetTabOrder();
   void BindHandlers();
@@ -106,7 +94,7 @@ class TFormUpdate : public QWidget {
   BidSettings CurrentBidSettings() const;
   void SetStatus(const QString& text);
   void SaveSettingsReportingFailure() const;
-  void SaveExport(const QString& path, std::string_view fileText, std::size_t members);
+  void SaveExport(const QString& path, const AddOnFile& file);
   bool ReplaceWithEmptyListConfirmed(const QString& path);
 };
 

@@ -133,19 +133,18 @@ void BM_ParsePointsExport(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePointsExport)->Apply(MemberCounts);
 
-// The end handler of a finished download on an empty list, and the view's layout after it.
+// The end of a finished download on an empty list: the page read into the
+// list, and the view's layout after it.
 void BM_FillMemberList(benchmark::State& state) {
   const QByteArray& page = Page(Members(state));
   ShownWindow window;
   for (auto _ : state) {
-    state.PauseTiming();
     window.LoadPage(QByteArray());
-    state.ResumeTiming();
-    window.LoadPage(page);
+    state.SetIterationTime(std::chrono::duration<double>(window.LoadPage(page)).count());
   }
   ExpectRows(state, static_cast<std::size_t>(window.RowCount()));
 }
-BENCHMARK(BM_FillMemberList)->Apply(MemberCounts)->UseRealTime();
+BENCHMARK(BM_FillMemberList)->Apply(MemberCounts)->UseManualTime();
 
 // The "Export .lua" click on N rows: the file text and the preview; the save
 // dialog is cancelled as soon as its event loop runs.

@@ -5,10 +5,11 @@
 #include <QPushButton>
 
 #include "app/member_list_model.h"
+#include "app/standings_refresh.h"
 #include "app/status_bar.h"
-#include "download/status_texts.h"
-#include "tests/support/form_update_probe.h"
+#include "app/status_texts.h"
 #include "tests/support/modal_answer.h"
+#include "tests/support/scripted_server.h"
 
 namespace updater::bench {
 namespace {
@@ -19,50 +20,45 @@ const QString kDownloaded = QLatin1String(kFileDownloadedText);
 }  // namespace
 
 ShownWindow::ShownWindow() : form_(std::make_unique<TFormUpdate>()) {
-  WatchRequestDone();
   form_->show();
   Settle();
 }
 
 ShownWindow::~ShownWindow() = default;
 
-// The window's own handler runs first; onRequestDone_ is told afterwards.
-void ShownWindow::WatchRequestDone() {
-  THttpCli& client = TFormUpdateProbe::HttpCli(*form_);
-  client.OnRequestDone = [handler = client.OnRequestDone, this](THttpRequest request,
-                                                                std::uint16_t code) {
-    handler(request, code);
-    if (onRequestDone_) onRequestDone_();
-  };
-}
-
 void ShownWindow::Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents, kSettleCapMs); }
 
-void ShownWindow::LoadPage(const QByteArray& page) {
-  TFormUpdateProbe::PageBuffer(*form_) = page;
-  TFormUpdateProbe::DocEnd(*form_);
+Clock::duration ShownWindow::LoadPage(const QByteArray& page) {
+  const test::ScriptedServer server({{"HTTP/1.0 200 OK\r\nContent-Length: " +
+                                      QByteArray::number(page.size()) + "\r\n\r\n" + page}});
+  const FetchResult fetch = Fetch(QString::fromLatin1(server.Url("/")));
   Settle();
+  return Clock::now() - fetch.lastPiece;
 }
 
 FetchResult ShownWindow::Fetch(const QString& url) {
   Child<QLineEdit>("Edit1").setText(url);
   QEventLoop loop;
-  onRequestDone_ = [&loop] { loop.quit(); };
-  // Each body piece shows the byte count so far; the end handler then says "file downloaded".
+  // Told after the window's own handler, which was connected first.
+  const QMetaObject::Connection done =
+      QObject::connect(&Child<StandingsRefresh>("StandingsRefresh"), &StandingsRefresh::RequestDone,
+                       &loop, &QEventLoop::quit);
+  // Each body piece shows the byte count so far; the end of the body then
+  // "file downloaded", for a page without members followed by why.
   bool ended = false;
   Clock::time_point lastPiece{};
   const QMetaObject::Connection watch = QObject::connect(
       &Child<TStatusBar>("StatusBar1"), &TStatusBar::SimpleTextSet, [&](const QString& text) {
-        ended = ended || text == kDownloaded;
+        ended = ended || text.startsWith(kDownloaded);
         if (!ended) lastPiece = Clock::now();
       });
   const Clock::time_point click = Clock::now();
   Child<QPushButton>("BitBtn1").click();
   loop.exec();
   QObject::disconnect(watch);
-  onRequestDone_ = nullptr;
-  // A page without members says why after "file downloaded"; an error replaces it.
-  return {ended && Status().startsWith(kDownloaded), lastPiece - click};
+  QObject::disconnect(done);
+  // An error replaces the text of the end of the body.
+  return {ended && Status().startsWith(kDownloaded), lastPiece - click, lastPiece};
 }
 
 void ShownWindow::Export(std::function<void(QFileDialog&)> answer) {

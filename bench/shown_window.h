@@ -1,7 +1,7 @@
 #pragma once
 // The program's window, shown off screen, driven the way a user drives it:
-// a page handed to the download's end handler, the "Parse" button against a
-// server, the "Export .lua" button with its save dialog answered.
+// the "Parse" button against a server, the "Export .lua" button with its save
+// dialog answered.
 
 #include <QByteArray>
 #include <QFileDialog>
@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 struct FetchResult {
   bool ok = false;             // the status line says "file downloaded"
   Clock::duration download{};  // from the click to the last body piece in PageBuffer
+  Clock::time_point lastPiece{};
 };
 
 class ShownWindow {
@@ -34,9 +35,10 @@ class ShownWindow {
   // Runs what is pending (layout, paint, timers due) until nothing is left.
   static void Settle();
 
-  // The page as a finished download: into PageBuffer, then the end handler and
-  // whatever it leaves pending.
-  void LoadPage(const QByteArray& page);
+  // "Parse" of the page, served from loopback, and whatever it leaves pending:
+  // gives the time from the last body piece until nothing is left, the read
+  // of the page and the list's layout.
+  Clock::duration LoadPage(const QByteArray& page);
 
   // Sets the address, clicks "Parse" and runs the event loop until the request is done.
   FetchResult Fetch(const QString& url);
@@ -48,10 +50,7 @@ class ShownWindow {
   QString Status() const;
 
  private:
-  void WatchRequestDone();
-
   std::unique_ptr<TFormUpdate> form_;
-  std::function<void()> onRequestDone_;
 };
 
 // Save dialog answers.

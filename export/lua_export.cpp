@@ -1,8 +1,7 @@
 #include "export/lua_export.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
+#include <iterator>
 
 #include "export/exported_members.h"
 #include "files/file_saver.h"
@@ -13,24 +12,6 @@ namespace updater {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-using NumericEntry = std::pair<std::string_view, const std::string*>;
-using SwitchEntry = std::pair<std::string_view, bool>;
-
-// The five number fields with their keys, in the order they are checked and written.
-std::array<NumericEntry, 5> NumericEntries(const BidSettings& settings) {
-  return {{{"quorvane_min_bid", &settings.minBid},
-           {"quorvane_max_bid", &settings.maxBid},
-           {"takedkps", &settings.take},
-           {"timer", &settings.timer},
-           {"timerbid", &settings.timerBid}}};
-}
-
-std::array<SwitchEntry, 3> SwitchEntries(const BidSettings& settings) {
-  return {{{"use_web_dkp", settings.useWebDkps},
-           {"autoupdate", settings.autoUpdateDkps},
-           {"secretbids", settings.secretBids}}};
-}
 
 void AppendLine(std::string& out, std::string_view text) {
   out += text;
@@ -50,7 +31,8 @@ void AppendEntryWith(std::string& out, AppendKey appendKey, std::string_view val
 }
 
 void AppendEntry(std::string& out, std::string_view key, std::string_view value) {
-  AppendEntryWith(out, [key](std::string& text) { text += key; }, value);
+  AppendEntryWith(
+      out, [key](std::string& text) { text += key; }, value);
 }
 
 // Fixed text plus, per row, the entry's punctuation and its two texts; names
@@ -95,12 +77,10 @@ void AppendUsersTable(std::string& out, const std::vector<MemberRow>& rows, char
 
 void AppendConfigTable(std::string& out, const BidSettings& settings, char decimalSeparator) {
   AppendLine(out, "QuorvaneConfig = {");
-  for (const auto& [key, text] : NumericEntries(settings)) {
-    AppendEntry(out, key, LuaNumeral(*text, decimalSeparator));
-  }
-  for (const auto& [key, ticked] : SwitchEntries(settings)) {
-    AppendEntry(out, key, ticked ? "1" : "0");
-  }
+  for (const BidNumberField& field : kBidNumberFields)
+    AppendEntry(out, field.luaKey, LuaNumeral(settings.*field.text, decimalSeparator));
+  for (const BidSwitchField& field : kBidSwitchFields)
+    AppendEntry(out, field.luaKey, settings.*field.ticked ? "1" : "0");
   AppendLine(out, "}");
 }
 
@@ -110,11 +90,12 @@ constexpr FileSavePolicy kLuaFileSave{ModeRule::Usual, LinkRule::FollowAny, "Can
 
 }  // namespace
 
-bool NumericFieldsValid(const BidSettings& settings, char decimalSeparator) {
-  const auto entries = NumericEntries(settings);
-  return std::all_of(entries.begin(), entries.end(), [decimalSeparator](const NumericEntry& entry) {
-    return TryReadLocaleNumber(*entry.second, decimalSeparator).has_value();
-  });
+const BidNumberField* FirstFieldNotANumber(const BidSettings& settings, char decimalSeparator) {
+  const auto* refused = std::find_if(
+      std::begin(kBidNumberFields), std::end(kBidNumberFields), [&](const BidNumberField& field) {
+        return !TryReadLocaleNumber(settings.*field.text, decimalSeparator).has_value();
+      });
+  return refused == std::end(kBidNumberFields) ? nullptr : refused;
 }
 
 std::string LuaNumeral(std::string_view typed, char decimalSeparator) {
@@ -132,8 +113,8 @@ void AppendLuaNameLiteral(std::string& out, std::string_view name) {
   // Copied a run of plain bytes at a time: a hostile page's name can be
   // hundreds of megabytes long.
   while (true) {
-    const auto special = std::find_if(name.begin(), name.end(),
-                                      [](char byte) { return !EscapeOf(byte).empty(); });
+    const auto special =
+        std::find_if(name.begin(), name.end(), [](char byte) { return !EscapeOf(byte).empty(); });
     const auto plainBytes = static_cast<std::size_t>(special - name.begin());
     out.append(name.substr(0, plainBytes));
     if (plainBytes == name.size()) return;

@@ -13,8 +13,9 @@
 
 namespace updater {
 
-// True when all five numeric fields pass the locale number reading.
-bool NumericFieldsValid(const BidSettings& settings, char decimalSeparator);
+// The first of the five numeric fields, in their order, whose text the locale
+// number reading refuses; nullptr when all five pass.
+const BidNumberField* FirstFieldNotANumber(const BidSettings& settings, char decimalSeparator);
 
 // A number text as a Lua numeral: the locale separator written as '.', a
 // leading plus sign left out, everything else (blanks included) as typed.

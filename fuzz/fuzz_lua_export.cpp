@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name = NameFrom(input);
     rows.push_back({std::move(name), PointsFrom(input, separator)});
   }
-  FUZZ_REQUIRE(updater::NumericFieldsValid(settings, separator));
+  FUZZ_REQUIRE(updater::FirstFieldNotANumber(settings, separator) == nullptr);
 
   const Tables tables = RunChunk(updater::BuildLuaExport(rows, settings, separator));
   FUZZ_REQUIRE(tables.users == ExpectedUsers(rows, separator));

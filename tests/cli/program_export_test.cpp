@@ -232,7 +232,7 @@ TEST_P(ProgramExportFailureTest, AFailureSaysWhyAndLeavesTheFileAsItWas) {
       {"read stopped", MemberLines("Zorvak", "1") + MemberLines("Vexmar", "1,234.50"),
        "Min=0\r\n", "Quorvane.lua", "Page read stopped at line ", "'1,234.50'"},
       {"numbers", kTwoMembersPage, "Min=abc\r\n", "Quorvane.lua",
-       "There are error in numeric values", ""},
+       "There are error in numeric values (Min dkps: \"abc\" is not a number)", ""},
       {"empty page over members", kNoMembersPage, "Min=0\r\n", "Quorvane.lua", "file downloaded",
        "\nNot exported: "},
       {"cannot create", kTwoMembersPage, "Min=0\r\n", "missing/Quorvane.lua",
@@ -243,6 +243,22 @@ TEST_P(ProgramExportFailureTest, AFailureSaysWhyAndLeavesTheFileAsItWas) {
     QDir(folder_.path()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder_.path()));
   }
+}
+
+// A request that fails is no page without members: --allow-empty does not let
+// it replace the file.
+TEST_P(ProgramExportTest, AFailedRequestReplacesNothingEvenWithAllowEmpty) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  Settings(
+      WorkedExampleSettings("http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/"));
+  closed.close();
+  WriteFile(PathIn("Quorvane.lua"), test::kWorkedExampleFile);
+  const Finished finished = Run({"--export", "Quorvane.lua", "--allow-empty"});
+  EXPECT_EQ(finished.exitCode, 1);
+  EXPECT_TRUE(finished.err.startsWith(QStringLiteral("Error code: 10061 ")))
+      << finished.err.toStdString();
+  EXPECT_EQ(FileBytes(PathIn("Quorvane.lua")), QByteArray(test::kWorkedExampleFile));
 }
 
 TEST_P(ProgramExportTest, WithoutAFileToWriteItSaysSo) {

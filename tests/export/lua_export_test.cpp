@@ -126,7 +126,7 @@ TEST_P(FieldText, CheckedAndWrittenAsLuaNumeral) {
   const FieldCase& c = GetParam();
   const BidSettings settings = SettingsWithAllFields(c.typed);
 
-  ASSERT_EQ(NumericFieldsValid(settings, c.separator), c.written.has_value());
+  ASSERT_EQ(FirstFieldNotANumber(settings, c.separator) == nullptr, c.written.has_value());
   if (!c.written) {
     return;
   }
@@ -158,22 +158,23 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"LettersRefused", "ten", '.', std::nullopt, 0LL}),
     test::CaseLabel());
 
-TEST(NumericFieldsValid, ARefusedTextInAnyOneFieldFails) {
-  for (std::string BidSettings::*field :
-       {&BidSettings::minBid, &BidSettings::maxBid, &BidSettings::take, &BidSettings::timer,
-        &BidSettings::timerBid}) {
+// The first field refused is named, whichever fields after it are refused too.
+TEST(FirstFieldNotANumber, NamesTheFirstRefusedField) {
+  for (std::size_t refused = 0; refused < std::size(kBidNumberFields); ++refused) {
     BidSettings settings = SettingsWithAllFields("0");
-    settings.*field = "x";
-    EXPECT_FALSE(NumericFieldsValid(settings, '.')) << "field text " << settings.*field;
+    for (std::size_t after = refused; after < std::size(kBidNumberFields); ++after)
+      settings.*kBidNumberFields[after].text = "x";
+    EXPECT_EQ(FirstFieldNotANumber(settings, '.'), &kBidNumberFields[refused])
+        << kBidNumberFields[refused].caption;
   }
 }
 
-TEST(NumericFieldsValid, NoCheckBetweenFields) {
+TEST(FirstFieldNotANumber, NoCheckBetweenFields) {
   BidSettings settings = SettingsWithAllFields("0");
   settings.minBid = "100";
   settings.maxBid = "50";
 
-  ASSERT_TRUE(NumericFieldsValid(settings, '.'));
+  ASSERT_EQ(FirstFieldNotANumber(settings, '.'), nullptr);
   const ExportedTables tables = RunExportChunk(BuildLuaExport({}, settings, '.'));
   EXPECT_EQ(tables.config.at("quorvane_min_bid"), LuaNumber(100LL));
   EXPECT_EQ(tables.config.at("quorvane_max_bid"), LuaNumber(50LL));

@@ -19,12 +19,12 @@
 
 #include "app/member_list_model.h"
 #include "app/status_bar.h"
+#include "app/status_texts.h"
 #include "app/updater.h"
 #include "download/socket_errors.h"
-#include "download/status_texts.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/gui/parse_fixture.h"
 #include "tests/support/case_name.h"
-#include "tests/support/form_update_probe.h"
 #include "tests/support/scripted_server.h"
 
 namespace updater {
@@ -84,8 +84,7 @@ class DownloadFaultsTest : public test::InTemporaryFolder {
     window_ = std::make_unique<TFormUpdate>();
     window_->show();
     // A server that stops sending ends the request soon instead of in 30 s.
-    TFormUpdateProbe::HttpCli(*window_).SetLimits(
-        {.lowSpeed = {.time = std::chrono::milliseconds(3000)}});
+    test::ClientOf(*window_).SetLimits({.lowSpeed = {.time = std::chrono::milliseconds(3000)}});
   }
   void TearDown() override {
     window_.reset();
@@ -99,10 +98,10 @@ class DownloadFaultsTest : public test::InTemporaryFolder {
   }
   // True once the request has ended, within the wait bound.
   bool RequestDone() {
-    return QTest::qWaitFor([this] { return TFormUpdateProbe::HttpCli(*window_).Ready(); }, kWaitMs);
+    return QTest::qWaitFor([this] { return test::ClientOf(*window_).Ready(); }, kWaitMs);
   }
   QString Status() { return Find<TStatusBar>(*window_, "StatusBar1")->SimpleText(); }
-  const QByteArray& PageBuffer() { return TFormUpdateProbe::PageBuffer(*window_); }
+  const QByteArray& PageBuffer() { return test::RefreshOf(*window_).Page(); }
   const std::vector<MemberRow>& Rows() { return window_->Members().Rows(); }
 
   // A good page after a fault: the download and the list work as before.

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -81,10 +82,7 @@ class ExportRoutineTest : public test::ParseTest {
   void ParseServed(const QByteArray& page) {
     ScriptedServer server({{Reply(page)}});
     shown_.clear();
-    Parse(server.Url("/dkp/listmembers.php"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ClientReady() && !shown_.isEmpty() &&
-                                             shown_.contains(QStringLiteral("file downloaded")); },
-                                10000));
+    ParseToTheEnd(server.Url("/dkp/listmembers.php"));
   }
   void ParseTwoMembers() {
     ParseServed("<table>\r\n" + MemberLines("Zorvak", "120") + MemberLines("Vexmar", "75"));
@@ -230,6 +228,38 @@ INSTANTIATE_TEST_SUITE_P(
                     EmptyListCase{"No", QMessageBox::No, false},
                     EmptyListCase{"ReturnTakesTheDefault", QMessageBox::NoButton, false}),
     test::CaseLabel());
+
+// A Parse that fails after one that worked leaves no member of the earlier
+// page and no preview of it: Export then asks before it replaces the file.
+TEST_F(ExportRoutineTest, AFailedParseLeavesNothingOfTheLastPageToExport) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const QByteArray unserved = "http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/";
+  closed.close();
+  const std::pair<QByteArray, const char*> failures[] = {
+      {unserved, "Error code: 10061 "}, {"http://", "Error code: 10022 "}};
+  const QString target = PathIn("Quorvane.lua");
+  for (const auto& [url, error] : failures) {
+    ParseTwoMembers();
+    ExportTo(target);
+    const QByteArray written = FileBytes(target);
+    ASSERT_EQ(ShownRows().size(), 2) << url.constData();
+    ASSERT_FALSE(PreviewText().isEmpty()) << url.constData();
+
+    ParseToTheEnd(url);
+    EXPECT_TRUE(Status()->SimpleText().startsWith(QLatin1String(error)))
+        << Status()->SimpleText().toStdString();
+    EXPECT_TRUE(ShownRows().isEmpty()) << url.constData();
+    EXPECT_TRUE(PreviewText().isEmpty()) << url.constData();
+
+    QuestionAnswerer answerer(QMessageBox::No);
+    ExportTo(target);
+    ASSERT_EQ(answerer.Asked().size(), 1u) << url.constData();
+    EXPECT_TRUE(answerer.Asked()[0].text.startsWith(QStringLiteral("The member list is empty.")));
+    EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Not exported"));
+    EXPECT_EQ(FileBytes(target), written) << url.constData();
+  }
+}
 
 TEST_F(ExportRoutineTest, NoQuestionWhereNoMembersAreLost) {
   struct Case {

@@ -17,7 +17,7 @@
 #include "app/status_bar.h"
 #include "app/updater.h"
 #include "tests/gui/gui_test_support.h"
-#include "tests/support/form_update_probe.h"
+#include "tests/gui/parse_fixture.h"
 #include "tests/support/lua_chunk_reader.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/worked_example.h"
@@ -45,8 +45,7 @@ class ExportTest : public test::InTemporaryFolder {
     InTemporaryFolder::SetUp();
     window_ = std::make_unique<TFormUpdate>();
     window_->show();
-    TFormUpdateProbe::PageBuffer(*window_) = kTwoMembersPage;
-    TFormUpdateProbe::DocEnd(*window_);
+    test::ParsePage(*window_, kTwoMembersPage);
     Find<QCheckBox>(*window_, "CheckBox2")->setChecked(false);
     Find<QCheckBox>(*window_, "CheckBox3")->setChecked(false);
     Find<QCheckBox>(*window_, "CheckBox4")->setChecked(true);
@@ -63,10 +62,9 @@ class ExportTest : public test::InTemporaryFolder {
   void ExportTo(const QString& path) {
     Export([&](QFileDialog* dialog) { test::ChooseInDialog(dialog, path); });
   }
-  // The page as a finished download, then its export saved: the file's bytes.
+  // The page's "Parse", then its export saved: the file's bytes.
   QByteArray ExportOfPage(const QByteArray& page) {
-    TFormUpdateProbe::PageBuffer(*window_) = page;
-    TFormUpdateProbe::DocEnd(*window_);
+    test::ParsePage(*window_, page);
     ExportTo(PathIn("Quorvane.lua"));
     return FileBytes(PathIn("Quorvane.lua"));
   }
@@ -252,10 +250,10 @@ TEST_F(ExportTest, TheNextExportProposesTheChosenPath) {
 
 TEST_F(ExportTest, ThePreviewAndTheListShowTheNamesTheFileHolds) {
   // Zoë and Åse in ISO 8859-1 both become UTF-8.
-  TFormUpdateProbe::PageBuffer(*window_) =
+  test::ParsePage(
+      *window_,
       "<a href=\"viewmember.php?name=Zo\xEB\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">1</td>\n"
-      "<a href=\"viewmember.php?name=\xC5se\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">2</td>\n";
-  TFormUpdateProbe::DocEnd(*window_);
+      "<a href=\"viewmember.php?name=\xC5se\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">2</td>\n");
   ExportTo(PathIn("Quorvane.lua"));
   const QByteArray written = FileBytes(PathIn("Quorvane.lua"));
   EXPECT_TRUE(
@@ -270,14 +268,31 @@ TEST_F(ExportTest, ThePreviewAndTheListShowTheNamesTheFileHolds) {
   EXPECT_EQ(list->index(1, 0).data().toString().toUtf8(), QByteArray("\xC3\x85se"));
 }
 
+// The status line names the first field that fails, by its caption, and what was typed.
 TEST_F(ExportTest, AFieldThatIsNoNumberStopsTheExportBeforeThePreview) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> typed;  // field, text
+    const char* named;
+  };
+  const Case cases[] = {
+      {{{"Edit5", ""}}, "Timer: \"\""},
+      {{{"Edit5", "abc"}}, "Timer: \"abc\""},
+      {{{"Edit5", "1,5"}}, "Timer: \"1,5\""},
+      {{{"Edit6", "x"}, {"Edit3", "5o0"}}, "Max dkps: \"5o0\""},
+      {{{"Edit2", "\xC3\xA9"}}, "Min dkps: \"\xC3\xA9\""},
+  };
   ExportTo(PathIn("Quorvane.lua"));
   const QString previewBefore = Preview();
-  for (const char* text : {"", "abc", "1,5"}) {
-    Find<QLineEdit>(*window_, "Edit5")->setText(QString::fromLatin1(text));
+  for (const Case& c : cases) {
+    for (const char* field : {"Edit2", "Edit3", "Edit4", "Edit5", "Edit6"})
+      Find<QLineEdit>(*window_, field)->setText(QStringLiteral("0"));
+    for (const auto& [field, text] : c.typed)
+      Find<QLineEdit>(*window_, field)->setText(QString::fromUtf8(text));
     QTest::mouseClick(Find<QPushButton>(*window_, "Button1"), Qt::LeftButton);
-    EXPECT_EQ(Status(), QStringLiteral("There are error in numeric values")) << text;
-    EXPECT_EQ(Preview(), previewBefore) << text;
+    EXPECT_EQ(Status(), QStringLiteral("There are error in numeric values (") +
+                            QString::fromUtf8(c.named) + QStringLiteral(" is not a number)"))
+        << c.named;
+    EXPECT_EQ(Preview(), previewBefore) << c.named;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog after a failed check";
   }
 }

@@ -7,15 +7,17 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QTreeView>
 #include <memory>
 
+#include "app/standings_refresh.h"
 #include "app/status_bar.h"
 #include "app/updater.h"
+#include "download/http_cli.h"
 #include "tests/gui/gui_test_support.h"
-#include "tests/support/form_update_probe.h"
 #include "tests/support/scripted_server.h"
 
 namespace updater::test {
@@ -34,6 +36,26 @@ inline QByteArray Reply(const QByteArray& body) {
          QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
+// The window's HTTP client and the refresh that holds it, by the names the window gives them.
+inline THttpCli& ClientOf(const QWidget& window) { return *Find<THttpCli>(window, "HttpCli1"); }
+inline StandingsRefresh& RefreshOf(const QWidget& window) {
+  return *Find<StandingsRefresh>(window, "StandingsRefresh");
+}
+
+// Types `url` into the address and clicks "Parse".
+inline void ParseAddress(const QWidget& window, const QByteArray& url) {
+  Find<QLineEdit>(window, "Edit1")->setText(QString::fromLatin1(url));
+  QTest::mouseClick(Find<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
+}
+
+// "Parse" of `page`, served on loopback as a reply of 200, to the end of its request.
+inline void ParsePage(const QWidget& window, const QByteArray& page) {
+  ScriptedServer server({{Reply(page)}});
+  QSignalSpy done(&RefreshOf(window), &StandingsRefresh::RequestDone);
+  ParseAddress(window, server.Url("/dkp/listmembers.php"));
+  EXPECT_TRUE(done.wait(60000)) << "the request did not end";
+}
+
 class ParseTest : public InTemporaryFolder {
  protected:
   void SetUp() override {
@@ -49,11 +71,15 @@ class ParseTest : public InTemporaryFolder {
   }
 
   TStatusBar* Status() { return Find<TStatusBar>(*window_, "StatusBar1"); }
-  void Parse(const QByteArray& url) {
-    Find<QLineEdit>(*window_, "Edit1")->setText(QString::fromLatin1(url));
-    QTest::mouseClick(Find<QPushButton>(*window_, "BitBtn1"), Qt::LeftButton);
+  void Parse(const QByteArray& url) { ParseAddress(*window_, url); }
+  // "Parse" of `url`, to the end of its request.
+  void ParseToTheEnd(const QByteArray& url) {
+    QSignalSpy done(&RefreshOf(*window_), &StandingsRefresh::RequestDone);
+    Parse(url);
+    EXPECT_TRUE(done.wait(10000)) << "the request did not end";
   }
-  bool ClientReady() { return TFormUpdateProbe::HttpCli(*window_).Ready(); }
+  bool ClientReady() { return ClientOf(*window_).Ready(); }
+  const QByteArray& PageBuffer() { return RefreshOf(*window_).Page(); }
   QList<QStringList> ShownRows() {
     const QAbstractItemModel* model = Find<QTreeView>(*window_, "ListView1")->model();
     QList<QStringList> rows;

@@ -11,7 +11,6 @@
 #include "app/status_bar.h"
 #include "app/updater.h"
 #include "tests/gui/parse_fixture.h"
-#include "tests/support/form_update_probe.h"
 
 namespace updater {
 namespace {
@@ -47,7 +46,7 @@ TEST_F(ParseTest, APageFromTheServerFillsTheListInPageOrder) {
     EXPECT_EQ(shown_.first(), QStringLiteral("Requesting URL to webserver"));
     EXPECT_EQ(shown_.last(), QStringLiteral("file downloaded"));
     EXPECT_EQ(shown_[shown_.size() - 2], QString::number(page.size())) << "the last byte count";
-    EXPECT_EQ(TFormUpdateProbe::PageBuffer(*window_), page);
+    EXPECT_EQ(PageBuffer(), page);
   }
 }
 
@@ -56,7 +55,8 @@ TEST_F(ParseTest, AReadThatStopsEarlySaysWhereAndKeepsTheRowsBefore) {
                           MemberLines("Brannoc", "1,234.50") + MemberLines("Cyra", "7");
   ScriptedServer server({{Reply(page)}});
   Parse(server.Url("/"));
-  QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && shown_.contains("file downloaded"), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && Status()->SimpleText().startsWith("Page read stopped"),
+                           10000);
   QTest::qWait(50);  // request done with error 0 comes later and must leave the text
   EXPECT_EQ(Status()->SimpleText(),
             QStringLiteral("Page read stopped at line 13: '1,234.50' is not a valid floating "
@@ -73,7 +73,7 @@ TEST_F(ParseTest, AnAddressWithoutAHostIsReportedWithoutAConnection) {
                                    "Error code: 10022 (the address has no host, its host holds a "
                                    "control character or a blank, or its port is not 1 to 65535)"}))
         << url.data();
-    EXPECT_TRUE(TFormUpdateProbe::PageBuffer(*window_).isEmpty());
+    EXPECT_TRUE(PageBuffer().isEmpty());
   }
 }
 
@@ -96,13 +96,13 @@ TEST_F(ParseTest, APressWhileADownloadRunsChangesNothing) {
   // No length: the body ends when the server closes, which the test decides.
   ScriptedServer server({{"HTTP/1.0 200 OK\r\n\r\n" + head, Exchange::End::Hold}});
   Parse(server.Url("/"));
-  QTRY_COMPARE_WITH_TIMEOUT(TFormUpdateProbe::PageBuffer(*window_), head, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(PageBuffer(), head, 10000);
   const QStringList shownBefore = shown_;
 
   Parse(server.Url("/other"));
   QTest::qWait(50);
   EXPECT_EQ(shown_, shownBefore) << "the refused press shows nothing";
-  EXPECT_EQ(TFormUpdateProbe::PageBuffer(*window_), head) << "the running download keeps its bytes";
+  EXPECT_EQ(PageBuffer(), head) << "the running download keeps its bytes";
 
   server.SendAndClose(tail);
   QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && shown_.contains("file downloaded"), 10000);
@@ -118,7 +118,7 @@ TEST_F(ParseTest, AnotherPressAfterTheRequestEndedStartsANewDownload) {
   QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && shown_.contains("file downloaded"), 10000);
   Parse(server.Url("/"));
   QTRY_COMPARE_WITH_TIMEOUT(ShownRows(), (QList<QStringList>{{"Cyra", "9"}}), 10000);
-  EXPECT_EQ(TFormUpdateProbe::PageBuffer(*window_), second);
+  EXPECT_EQ(PageBuffer(), second);
 }
 
 }  // namespace

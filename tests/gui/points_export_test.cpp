@@ -354,12 +354,11 @@ const ExportCase kCases[] = {
 
 class PointsExportParse : public test::ParseTest {
  protected:
-  // Serves `body`, presses "Parse" and waits for the read and the request's end.
+  // Serves `body`, presses "Parse" and waits for the request's end.
   void ParseServed(const QByteArray& body, const QByteArray& fragment = {}) {
     ScriptedServer server({{Reply(body)}});
     shown_.clear();
-    Parse(server.Url("/api.php?function=points&format=xml" + fragment));
-    QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && shown_.contains("file downloaded"), 10000);
+    ParseToTheEnd(server.Url("/api.php?function=points&format=xml" + fragment));
   }
   std::vector<MemberRow> Rows() const { return window_->Members().Rows(); }
 };

@@ -17,7 +17,7 @@
 #include "app/save_dialog.h"
 #include "app/updater.h"
 #include "tests/gui/gui_test_support.h"
-#include "tests/support/form_update_probe.h"
+#include "tests/gui/parse_fixture.h"
 
 namespace updater {
 namespace {
@@ -85,8 +85,7 @@ class SystemSaveDialogTest : public test::InTemporaryFolder {
     TSaveDialog::UseToolkitDialog(false);
     window_ = std::make_unique<TFormUpdate>();
     window_->show();
-    TFormUpdateProbe::PageBuffer(*window_) = kOneMemberPage;
-    TFormUpdateProbe::DocEnd(*window_);
+    test::ParsePage(*window_, kOneMemberPage);
   }
   void TearDown() override {
     TSaveDialog::UseToolkitDialog(true);

@@ -261,7 +261,8 @@ TEST_F(WindowTest, ExceptionFromAClickShowsTheMessageBoxAndTheWindowGoesOn) {
   // Both buttons still work afterwards.
   Find<QLineEdit>(window, "Edit2")->setText(QStringLiteral("x"));
   QTest::mouseClick(Find<QPushButton>(window, "Button1"), Qt::LeftButton);
-  EXPECT_EQ(StatusText(window), QStringLiteral("There are error in numeric values"));
+  EXPECT_EQ(StatusText(window),
+            QStringLiteral("There are error in numeric values (Min dkps: \"x\" is not a number)"));
   Find<QLineEdit>(window, "Edit1")->clear();
   QTest::mouseClick(Find<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(StatusText(window).startsWith(QStringLiteral("Error code: 10022 (")),

@@ -150,14 +150,22 @@ bool SystemTrustedAuthority::Install(const TestAuthority& authority, std::string
     return false;
   }
   const QString path = LocalAuthorityPath(name_);
-  QFile::remove(path);  // left by a run that was killed
-  if (!QFile::copy(authority.CertificatePath(), path)) {
+  if (!QFileInfo(kLocalAuthorities).isWritable()) {
     why = "cannot write " + path.toStdString() + " (the system's store needs root)";
     return false;
   }
-  // Held until the authority is out again: while one suite changes the store,
-  // another suite's check against it would see it half made.
-  lock_.lock();
+  // Held until the authority is out again: a case that runs at the same time
+  // may put its own authority under the same name, or change the store while
+  // this one checks against it.
+  if (!lock_.lock()) {
+    why = "cannot lock the system's store for tests";
+    return false;
+  }
+  QFile::remove(path);  // left by a run that was killed
+  if (!QFile::copy(authority.CertificatePath(), path)) {
+    why = "cannot write " + path.toStdString();
+    return false;
+  }
   installed_ = true;
   return UpdateSystemStore({}, why);
 }

@@ -1,10 +1,15 @@
-#include "download/status_texts.h"
+#include "app/status_texts.h"
 
+#include <QDir>
 #include <algorithm>
 #include <iterator>
 
+#include "app/displayed_text.h"
 #include "download/http_cli.h"
 #include "download/socket_errors.h"
+#include "files/path_bytes.h"
+#include "settings/bid_settings.h"
+#include "standings/read_members.h"
 
 namespace updater {
 namespace {
@@ -115,6 +120,33 @@ QString NoMembersText(int status, const QByteArray& reasonPhrase) {
   if (status == 200) return WithReason(downloaded, QLatin1String(kNoMemberLinks));
   return WithReason(downloaded, QLatin1String(kNoMembers) + QStringLiteral("; ") +
                                     SiteAnswer(status, reasonPhrase));
+}
+
+QString StatusAfterReading(const MembersRead& read, const THttpCli& client) {
+  if (!read.stop.empty()) return Decoded(read.stop);
+  if (read.rows.empty()) return NoMembersText(client.StatusCode(), client.ReasonPhrase());
+  return QLatin1String(kFileDownloadedText);
+}
+
+QString NumericFieldsErrorText(const BidNumberField& field, std::string_view typed) {
+  return WithReason(QLatin1String(kNumericFieldsErrorText),
+                    Decoded(field.caption) + QStringLiteral(": \"") + Decoded(typed) +
+                        QStringLiteral("\" is not a number"));
+}
+
+QString ShownPath(const QString& path) {
+  return Decoded(PathBytes(QDir::toNativeSeparators(path)));
+}
+
+QString ExportedText(std::size_t members, const QString& path) {
+  const QString noun =
+      members == 1 ? QStringLiteral(" member to ") : QStringLiteral(" members to ");
+  return QStringLiteral("Exported ") + QString::number(members) + noun + ShownPath(path);
+}
+
+QString ReplaceWithEmptyListQuestion(const QString& path) {
+  return QStringLiteral("The member list is empty. Replace ") + ShownPath(path) +
+         QStringLiteral(" with a file without members?");
 }
 
 }  // namespace updater

@@ -1,14 +1,14 @@
 // The texts a download ends with: the specified text first, its reason after
 // it in parentheses.
 
-#include "download/status_texts.h"
+#include "app/status_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
 
-#include "client_recorder.h"
 #include "download/http_cli.h"
+#include "tests/download/client_recorder.h"
 #include "tests/support/scripted_server.h"
 
 namespace updater {

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace updater {
 
@@ -29,5 +31,32 @@ QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QStrin
 // "file downloaded" with the reason why a page gave no members: the site
 // answered otherwise than 200, or the page holds no member links.
 QString NoMembersText(int status, const QByteArray& reasonPhrase);
+
+// The texts of a page once it is read, and of an export.
+
+struct BidNumberField;
+struct MembersRead;
+
+// The status text once a body is read: "file downloaded", why the read
+// stopped, or why `client`'s page gave no members.
+QString StatusAfterReading(const MembersRead& read, const THttpCli& client);
+
+inline constexpr char kNumericFieldsErrorText[] = "There are error in numeric values";
+inline constexpr char kNotExportedText[] = "Not exported";
+
+// kNumericFieldsErrorText followed by the field that failed and what was
+// typed into it, e.g. `... (Max dkps: "5o0" is not a number)`.
+QString NumericFieldsErrorText(const BidNumberField& field, std::string_view typed);
+
+// A path in a message, as the messages about files show it: in native
+// separators, and a name's bytes that are no UTF-8 as displayed_text.h shows
+// such bytes.
+QString ShownPath(const QString& path);
+
+// "Exported N members to PATH", or "Exported 1 member to PATH".
+QString ExportedText(std::size_t members, const QString& path);
+
+// The question before an empty member list replaces a file that lists members.
+QString ReplaceWithEmptyListQuestion(const QString& path);
 
 }  // namespace updater
