@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
-#include "export/exported_members.h"
 #include "files/file_saver.h"
 #include "standings/locale_number.h"
 
@@ -50,7 +50,8 @@ void AppendEntryWith(std::string& out, AppendKey appendKey, std::string_view val
 }
 
 void AppendEntry(std::string& out, std::string_view key, std::string_view value) {
-  AppendEntryWith(out, [key](std::string& text) { text += key; }, value);
+  AppendEntryWith(
+      out, [key](std::string& text) { text += key; }, value);
 }
 
 // Fixed text plus, per row, the entry's punctuation and its two texts; names
@@ -108,6 +109,14 @@ void AppendConfigTable(std::string& out, const BidSettings& settings, char decim
 constexpr FileSavePolicy kLuaFileSave{ModeRule::Usual, LinkRule::FollowAny, "Cannot create file",
                                       "Cannot write file", PathInMessage::AsGiven};
 
+// The file that an export would replace, up to one byte beyond the cap;
+// nothing when it is missing or cannot be read.
+std::optional<std::string> ReplacedFileText(const QString& path) {
+  FileContent file = ReadFileStart(path, kLuaFileSave.links, kMemberFileCap + 1);
+  if (file.state != FileContent::State::Read) return std::nullopt;
+  return std::move(file.bytes);
+}
+
 }  // namespace
 
 bool NumericFieldsValid(const BidSettings& settings, char decimalSeparator) {
@@ -132,8 +141,8 @@ void AppendLuaNameLiteral(std::string& out, std::string_view name) {
   // Copied a run of plain bytes at a time: a hostile page's name can be
   // hundreds of megabytes long.
   while (true) {
-    const auto special = std::find_if(name.begin(), name.end(),
-                                      [](char byte) { return !EscapeOf(byte).empty(); });
+    const auto special =
+        std::find_if(name.begin(), name.end(), [](char byte) { return !EscapeOf(byte).empty(); });
     const auto plainBytes = static_cast<std::size_t>(special - name.begin());
     out.append(name.substr(0, plainBytes));
     if (plainBytes == name.size()) return;
@@ -156,9 +165,17 @@ void SaveFileReplacing(const QString& path, std::string_view bytes) {
   SaveFileWholeOrThrow<EFCreateError>(path, bytes, kLuaFileSave);
 }
 
+MemberFile ReadFileMembers(const QString& path) {
+  const std::optional<std::string> text = ReplacedFileText(path);
+  if (!text) return {};
+  MemberFile members = ReadMemberFile(std::string_view(*text).substr(0, kMemberFileCap));
+  members.complete = members.complete && text->size() <= kMemberFileCap;
+  return members;
+}
+
 bool FileListsMembers(const QString& path) {
-  const FileContent start = ReadFileStart(path, kLuaFileSave.links, kMemberTableLookAhead);
-  return start.state == FileContent::State::Read && ListsMembers(start.bytes);
+  const std::optional<std::string> text = ReplacedFileText(path);
+  return text && ListsMembers(std::string_view(*text).substr(0, kMemberFileCap));
 }
 
 }  // namespace updater

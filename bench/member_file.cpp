@@ -1,0 +1,86 @@
+// The member table of the file an export replaces, read from the export's
+// own file for the members at the download's cap (about 100 MB) and for one
+// member whose name fills the cap: whether it lists members, from memory and
+// from the file.
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <string>
+#include <vector>
+
+#include "export/exported_members.h"
+#include "export/lua_export.h"
+#include "testdata/standings_page.h"
+
+namespace updater::bench {
+namespace {
+
+constexpr std::size_t kPageCap = std::size_t{256} << 20;
+// The rest of a long name's member line in the page.
+constexpr std::size_t kAroundName = 128;
+
+// `count` members with names of a guild's kind and points of a few digits.
+std::vector<MemberRow> Rows(int count) {
+  std::vector<MemberRow> rows;
+  rows.reserve(static_cast<std::size_t>(count));
+  for (int member = 0; member < count; ++member)
+    rows.push_back({"Member" + std::to_string(member), std::to_string(member * 7919LL % 5000)});
+  return rows;
+}
+
+enum class Shape { kMembersAtTheCap, kLongName };
+
+std::vector<MemberRow> RowsOf(Shape shape) {
+  if (shape == Shape::kMembersAtTheCap) return Rows(testdata::kMembersAtTheCap);
+  return {{std::string(kPageCap - kAroundName, 'x'), "120"}};
+}
+
+const std::string& FileText(Shape shape) {
+  static std::string texts[2];
+  std::string& text = texts[static_cast<int>(shape)];
+  if (text.empty()) {
+    const BidSettings bids{"0", "9999", "0", "0", "0", false, false, true};
+    text = BuildLuaExport(RowsOf(shape), bids, '.');
+  }
+  return text;
+}
+
+void ListsMembersInMemory(benchmark::State& state, Shape shape) {
+  const std::string& text = FileText(shape);
+  for (auto _ : state) {
+    if (!ListsMembers(text)) return state.SkipWithError("the file lists no members");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_ListsMembersAtTheCap(benchmark::State& state) {
+  ListsMembersInMemory(state, Shape::kMembersAtTheCap);
+}
+BENCHMARK(BM_ListsMembersAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ListsMembersOfALongName(benchmark::State& state) {
+  ListsMembersInMemory(state, Shape::kLongName);
+}
+BENCHMARK(BM_ListsMembersOfALongName)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same from the file in the current folder, as the save reads it.
+void BM_FileListsMembersAtTheCap(benchmark::State& state) {
+  const std::string& text = FileText(Shape::kMembersAtTheCap);
+  const QString path = QDir::current().filePath(QStringLiteral("Replaced.lua"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) !=
+          static_cast<qint64>(text.size()) ||
+      !file.flush())
+    return state.SkipWithError("cannot write the file");
+  for (auto _ : state) {
+    if (!FileListsMembers(path)) return state.SkipWithError("the file lists no members");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_FileListsMembersAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace updater::bench
