@@ -60,7 +60,14 @@ void ExportedMembers::IndexNames() {
 // Fills a table field by field; a name may come again until Finish.
 class ExportedMembers::Builder {
  public:
-  explicit Builder(ExportedMembers& table) : table_(table) {}
+  // Room for the table of a text of `textSize` bytes, which holds at most as
+  // many bytes of names and points; entries are reserved as for the export's
+  // own lines, which the table may outgrow.
+  Builder(ExportedMembers& table, std::size_t textSize) : table_(table) {
+    constexpr std::size_t kEntryLineBytes = 24;
+    table_.bytes_.reserve(textSize);
+    table_.entries_.reserve(textSize / kEntryLineBytes);
+  }
   void Clear() { table_.Clear(); }
   void Set(std::string_view name, std::string_view points) { table_.Append(name, points); }
   void Finish() { table_.IndexNames(); }
@@ -275,7 +282,7 @@ struct MemberCount {
 
 MemberFile ReadMemberFile(std::string_view text) {
   MemberFile file;
-  ExportedMembers::Builder builder(file.members);
+  ExportedMembers::Builder builder(file.members, text.size());
   file.complete = MemberFileReader(text, builder).Read();
   builder.Finish();
   return file;
