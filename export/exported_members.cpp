@@ -1,5 +1,7 @@
 #include "export/exported_members.h"
 
+#include <vector>
+
 #include "export/lua_tokens.h"
 
 namespace updater {
@@ -107,6 +109,35 @@ int NestingChange(const Token& token) {
   return token.text == "end" || token.text == "until" ? -1 : 0;
 }
 
+// The brackets and blocks open at a point of the chunk. The statements in a
+// block of the chunk's own ("do", "if", a loop) may run when the chunk runs;
+// those in a function's body or in brackets are not the chunk's.
+class OpenNesting {
+ public:
+  // False when `token` closes what is not open.
+  bool Take(const Token& token) {
+    const int change = NestingChange(token);
+    if (change > 0) {
+      const bool apart = token.kind == TokenKind::kSymbol || token.IsName("function");
+      apart_.push_back(apart);
+      apartCount_ += apart ? 1 : 0;
+    } else if (change < 0) {
+      if (apart_.empty()) return false;
+      apartCount_ -= apart_.back() ? 1 : 0;
+      apart_.pop_back();
+    }
+    return true;
+  }
+
+  // Whether a statement here is one of the chunk's.
+  bool AtChunkStatements() const { return apartCount_ == 0; }
+  bool AllClosed() const { return apart_.empty(); }
+
+ private:
+  std::vector<bool> apart_;  // for each one open: whether it is a function or a bracket
+  std::size_t apartCount_ = 0;
+};
+
 // Whether a name after `previous` may be the global that a statement assigns:
 // not a field (after "." or ":"), one of several assigned together, a label,
 // a local, or the name of a function or of a loop's variable.
@@ -151,15 +182,15 @@ class MemberFileReader {
     return peek_;
   }
 
-  // The chunk's tokens, with each top-level assignment of QuorvaneUsers
-  // replacing the members read before; false at a fault.
+  // The chunk's tokens, with each assignment of QuorvaneUsers among the
+  // chunk's statements replacing the members read before; false at a fault.
   bool ReadChunk() {
     Token previous;  // none: a statement may begin
-    int depth = 0;
+    OpenNesting nesting;
     Token token = Next();
     for (; !EndsRead(token); token = Next()) {
-      if (depth == 0 && token.IsName(kUsersTable) && MayBeAssignedGlobal(previous) &&
-          Peek().IsSymbol('=')) {
+      if (nesting.AtChunkStatements() && token.IsName(kUsersTable) &&
+          MayBeAssignedGlobal(previous) && Peek().IsSymbol('=')) {
         previous = Next();
         table_.Clear();
         if (!Peek().IsSymbol('{')) continue;  // another value: no members
@@ -167,11 +198,10 @@ class MemberFileReader {
         if (!ReadTable()) return false;
         continue;
       }
-      depth += NestingChange(token);
-      if (depth < 0) return false;
+      if (!nesting.Take(token)) return false;
       previous = token;
     }
-    return token.kind == TokenKind::kEnd && depth == 0;
+    return token.kind == TokenKind::kEnd && nesting.AllClosed();
   }
 
   // The fields after the table's "{", to its "}".

@@ -57,8 +57,9 @@ class ExportedMembers {
 };
 
 struct MemberFile {
-  // The table of the chunk's last assignment to the global QuorvaneUsers at
-  // its top level, when that assignment is a table constructor: each field
+  // The table of the chunk's last assignment to the global QuorvaneUsers
+  // among its own statements (those in its blocks too, which may run; not
+  // those in a function), when that assignment is a table constructor: each field
   // keyed by a string ("["name"] = ", or "name = ") is a member. Its points
   // are a numeral's text, with "-" before it for a negative one, or for any
   // other value the value's text in the file. Other fields are no members.
@@ -73,7 +74,8 @@ struct MemberFile {
 // Reads `text` as luaL_loadfile reads a file: a byte-order mark, blanks, line
 // breaks and comments may stand before the table and between its tokens, and
 // the table may come anywhere in the chunk. A name inside a string, a comment,
-// a function or another table is not the global's.
+// a function or another table is not the global's; one in a block that may
+// not run ("if false then") is, so that the guard rather asks.
 MemberFile ReadMemberFile(std::string_view text);
 
 // True when the file's table, as ReadMemberFile reads it, holds a member:

@@ -55,7 +55,8 @@ struct FileCase {
 const std::string kOwn = test::kWorkedExampleFile;
 const std::string kEmptyOwn = ExportOf({});
 
-// Each a file that Lua loads and runs, unless its label says otherwise.
+// Each a file that Lua loads and runs, unless its label says otherwise; Lua
+// reads the same members from it, unless the label begins "rather asked".
 const std::vector<FileCase> kFileCases = {
     {"byte-order mark, as Notepad saves it", "\xEF\xBB\xBF" + kOwn, true},
     {"byte-order mark before an empty table", "\xEF\xBB\xBF" + kEmptyOwn, false},
@@ -88,8 +89,10 @@ const std::vector<FileCase> kFileCases = {
     {"a field of another global", "Other = {} Other.QuorvaneUsers = {[\"A\"] = 1}\n", false},
     {"a local", "local QuorvaneUsers = {[\"A\"] = 1}\n", false},
     {"inside a function never called", "function f() QuorvaneUsers = {[\"A\"] = 1} end\n", false},
-    {"inside a block that does not run", "if false then QuorvaneUsers = {[\"A\"] = 1} end\n",
-     false},
+    {"inside a block that runs", "do QuorvaneUsers = {[\"A\"] = 1} end\n", true},
+    {"inside a loop's block", "for i = 1, 1 do QuorvaneUsers = {[\"A\"] = 1} end\n", true},
+    {"rather asked: inside a block that does not run",
+     "if false then QuorvaneUsers = {[\"A\"] = 1} end\n", true},
     {"a prefix of another name", "xQuorvaneUsers = {[\"A\"] = 1}\n", false},
     {"the settings table alone", "QuorvaneConfig = {\n\t[\"timer\"] = 0,\n}\n", false},
     {"an empty file", "", false},
@@ -111,7 +114,7 @@ TEST(ListsMembers, AgreesWithLuaOnEveryFileItLoads) {
   for (const FileCase& c : kFileCases) {
     const auto loaded = test::LuaLoadedMembers(c.text);
     EXPECT_EQ(loaded.has_value(), std::string_view(c.label).substr(0, 8) != "not Lua:") << c.label;
-    if (!loaded) continue;
+    if (!loaded || std::string_view(c.label).starts_with("rather asked")) continue;
     std::map<std::string, std::string> read;
     for (const auto& [name, points] : MembersOf(ReadMemberFile(c.text)))
       read[name] = test::LuaValueText(points);
