@@ -1,5 +1,6 @@
 #include "export/lua_export.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -110,9 +111,12 @@ constexpr FileSavePolicy kLuaFileSave{ModeRule::Usual, LinkRule::FollowAny, "Can
                                       "Cannot write file", PathInMessage::AsGiven};
 
 // The file that an export would replace, up to one byte beyond the cap;
-// nothing when it is missing or cannot be read.
+// nothing when it is missing or cannot be read. A read of the start takes
+// room for all it may read at once, so a file within the cap is read whole.
 std::optional<std::string> ReplacedFileText(const QString& path) {
-  FileContent file = ReadFileStart(path, kLuaFileSave.links, kMemberFileCap + 1);
+  const bool withinCap = QFileInfo(path).size() <= static_cast<qint64>(kMemberFileCap);
+  FileContent file = withinCap ? ReadFileWhole(path, kLuaFileSave.links)
+                               : ReadFileStart(path, kLuaFileSave.links, kMemberFileCap + 1);
   if (file.state != FileContent::State::Read) return std::nullopt;
   return std::move(file.bytes);
 }
