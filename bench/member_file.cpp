@@ -1,7 +1,8 @@
 // The member table of the file an export replaces, read from the export's
 // own file for the members at the download's cap (about 100 MB) and for one
 // member whose name fills the cap: whether it lists members, and what the
-// export changes against it, from memory and from the file.
+// export changes against it, from memory and from the file. Each is run three
+// times; scripts/bench leaves the cap's benchmarks out of its repetitions.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,7 @@ std::vector<MemberRow> RowsOf(Shape shape) {
   return {{std::string(kPageCap - kAroundName, 'x'), "120"}};
 }
 
+// The export's own file of the shape's rows, made once.
 const std::string& FileText(Shape shape) {
   static std::string texts[2];
   std::string& text = texts[static_cast<int>(shape)];
@@ -61,10 +63,10 @@ void BM_ListsMembersAtTheCap(benchmark::State& state) {
 }
 BENCHMARK(BM_ListsMembersAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ListsMembersOfALongName(benchmark::State& state) {
+void BM_ListsMembersOfALongNameAtTheCap(benchmark::State& state) {
   ListsMembersInMemory(state, Shape::kLongName);
 }
-BENCHMARK(BM_ListsMembersOfALongName)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListsMembersOfALongNameAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The file in the current folder, as the save reads it; empty when it
 // cannot be written.
@@ -129,11 +131,11 @@ void BM_ChangesAtTheCap(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangesAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ChangesOfALongName(benchmark::State& state) {
+void BM_ChangesOfALongNameAtTheCap(benchmark::State& state) {
   const std::string& text = FileText(Shape::kLongName);
   SayWhatChanged(state, Shape::kLongName, [&text] { return ReadMemberFile(text); });
 }
-BENCHMARK(BM_ChangesOfALongName)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChangesOfALongNameAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // From the file written by the export before, as the front ends read it.
 void BM_FileChangesAtTheCap(benchmark::State& state) {

@@ -30,10 +30,6 @@ class ExportedMembers {
   // The number of the member called `name`, or nothing.
   std::optional<std::size_t> Find(std::string_view name) const;
 
-  // Asks the processor to fetch what a later Find(name) reads first, for a
-  // loop over many names (NameIndex::Prefetch).
-  void Prefetch(std::string_view name) const { index_.Prefetch(name); }
-
   // How the reader fills the table (exported_members.cpp).
   class Builder;
 
