@@ -1,9 +1,11 @@
 #include "export/lua_export.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <utility>
 
-#include "export/exported_members.h"
 #include "files/file_saver.h"
 #include "standings/locale_number.h"
 
@@ -88,6 +90,17 @@ void AppendConfigTable(std::string& out, const BidSettings& settings, char decim
 constexpr FileSavePolicy kLuaFileSave{ModeRule::Usual, LinkRule::FollowAny, "Cannot create file",
                                       "Cannot write file", PathInMessage::AsGiven};
 
+// The file that an export would replace, up to one byte beyond the cap;
+// nothing when it is missing or cannot be read. A read of the start takes
+// room for all it may read at once, so a file within the cap is read whole.
+std::optional<std::string> ReplacedFileText(const QString& path) {
+  const bool withinCap = QFileInfo(path).size() <= static_cast<qint64>(kMemberFileCap);
+  FileContent file = withinCap ? ReadFileWhole(path, kLuaFileSave.links)
+                               : ReadFileStart(path, kLuaFileSave.links, kMemberFileCap + 1);
+  if (file.state != FileContent::State::Read) return std::nullopt;
+  return std::move(file.bytes);
+}
+
 }  // namespace
 
 const BidNumberField* FirstFieldNotANumber(const BidSettings& settings, char decimalSeparator) {
@@ -137,9 +150,17 @@ void SaveFileReplacing(const QString& path, std::string_view bytes) {
   SaveFileWholeOrThrow<EFCreateError>(path, bytes, kLuaFileSave);
 }
 
+MemberFile ReadFileMembers(const QString& path) {
+  const std::optional<std::string> text = ReplacedFileText(path);
+  if (!text) return {};
+  MemberFile members = ReadMemberFile(std::string_view(*text).substr(0, kMemberFileCap));
+  members.complete = members.complete && text->size() <= kMemberFileCap;
+  return members;
+}
+
 bool FileListsMembers(const QString& path) {
-  const FileContent start = ReadFileStart(path, kLuaFileSave.links, kMemberTableLookAhead);
-  return start.state == FileContent::State::Read && ListsMembers(start.bytes);
+  const std::optional<std::string> text = ReplacedFileText(path);
+  return text && ListsMembers(std::string_view(*text).substr(0, kMemberFileCap));
 }
 
 }  // namespace updater

@@ -3,11 +3,13 @@
 // bidding settings table.
 
 #include <QString>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "export/exported_members.h"
 #include "settings/bid_settings.h"
 #include "standings/standings_parser.h"
 
@@ -42,9 +44,18 @@ class EFCreateError : public std::runtime_error {
 // and a symbolic link is written through to its target. Throws EFCreateError.
 void SaveFileReplacing(const QString& path, std::string_view bytes);
 
-// Whether the file at `path` that an export would replace lists members
-// (export/exported_members.h), read from its start and through links as the
-// save follows them. A missing or unreadable file lists none.
+// The largest file whose member table is read whole: an export of a page at
+// the download's cap writes at most about twice its size, names' escapes
+// included. Of a larger file, the start is read, and the table is not complete.
+inline constexpr std::size_t kMemberFileCap = std::size_t{1} << 30;
+
+// The member table of the file at `path` that an export would replace
+// (export/exported_members.h), read through links as the save follows them.
+// A missing or unreadable file has no members.
+MemberFile ReadFileMembers(const QString& path);
+
+// Whether that file lists members (ListsMembers): the same as the table
+// above not being empty, without building the table.
 bool FileListsMembers(const QString& path);
 
 }  // namespace updater

@@ -1,0 +1,149 @@
+// The member table of the file an export replaces, read from the export's
+// own file for the members at the download's cap (about 100 MB) and for one
+// member whose name fills the cap: whether it lists members, and what the
+// export changes against it, from memory and from the file. Each is run three
+// times; scripts/bench leaves the cap's benchmarks out of its repetitions.
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <string>
+#include <vector>
+
+#include "export/exported_members.h"
+#include "export/lua_export.h"
+#include "export/member_changes.h"
+#include "testdata/standings_page.h"
+
+namespace updater::bench {
+namespace {
+
+constexpr std::size_t kPageCap = std::size_t{256} << 20;
+// The rest of a long name's member line in the page.
+constexpr std::size_t kAroundName = 128;
+
+// `count` members with names of a guild's kind and points of a few digits.
+std::vector<MemberRow> Rows(int count) {
+  std::vector<MemberRow> rows;
+  rows.reserve(static_cast<std::size_t>(count));
+  for (int member = 0; member < count; ++member)
+    rows.push_back({"Member" + std::to_string(member), std::to_string(member * 7919LL % 5000)});
+  return rows;
+}
+
+enum class Shape { kMembersAtTheCap, kLongName };
+
+std::vector<MemberRow> RowsOf(Shape shape) {
+  if (shape == Shape::kMembersAtTheCap) return Rows(testdata::kMembersAtTheCap);
+  return {{std::string(kPageCap - kAroundName, 'x'), "120"}};
+}
+
+// The export's own file of the shape's rows, made once.
+const std::string& FileText(Shape shape) {
+  static std::string texts[2];
+  std::string& text = texts[static_cast<int>(shape)];
+  if (text.empty()) {
+    const BidSettings bids{"0", "9999", "0", "0", "0", false, false, true};
+    text = BuildLuaExport(RowsOf(shape), bids, '.');
+  }
+  return text;
+}
+
+void ListsMembersInMemory(benchmark::State& state, Shape shape) {
+  const std::string& text = FileText(shape);
+  for (auto _ : state) {
+    if (!ListsMembers(text)) return state.SkipWithError("the file lists no members");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_ListsMembersAtTheCap(benchmark::State& state) {
+  ListsMembersInMemory(state, Shape::kMembersAtTheCap);
+}
+BENCHMARK(BM_ListsMembersAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ListsMembersOfALongNameAtTheCap(benchmark::State& state) {
+  ListsMembersInMemory(state, Shape::kLongName);
+}
+BENCHMARK(BM_ListsMembersOfALongNameAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The file in the current folder, as the save reads it; empty when it
+// cannot be written.
+QString WrittenFile(Shape shape) {
+  const std::string& text = FileText(shape);
+  const QString path = QDir::current().filePath(QStringLiteral("Replaced.lua"));
+  QFile file(path);
+  const bool written = file.open(QIODevice::WriteOnly) &&
+                       file.write(text.data(), static_cast<qint64>(text.size())) ==
+                           static_cast<qint64>(text.size()) &&
+                       file.flush();
+  return written ? path : QString();
+}
+
+void BM_FileListsMembersAtTheCap(benchmark::State& state) {
+  const QString path = WrittenFile(Shape::kMembersAtTheCap);
+  if (path.isEmpty()) return state.SkipWithError("cannot write the file");
+  for (auto _ : state) {
+    if (!FileListsMembers(path)) return state.SkipWithError("the file lists no members");
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(FileText(Shape::kMembersAtTheCap).size()));
+}
+BENCHMARK(BM_FileListsMembersAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The rows of the next export: one member in 1,000 with other points, one in
+// 10,000 gone and as many new.
+std::vector<MemberRow> NextRows(Shape shape) {
+  std::vector<MemberRow> rows = RowsOf(shape);
+  for (std::size_t row = 0; row < rows.size(); row += 1000) rows[row].points += '1';
+  for (std::size_t row = 5; row < rows.size(); row += 10000) rows[row].name += "-new";
+  return rows;
+}
+
+// Reads the old file's table with `readOld` and compares the next rows with
+// it, for the summary.
+template <typename ReadOld>
+void SayWhatChanged(benchmark::State& state, Shape shape, ReadOld readOld) {
+  const std::vector<MemberRow> rows = NextRows(shape);
+  MemberChanges changes;
+  for (auto _ : state) {
+    changes = CompareMembers(readOld(), rows, '.');
+    benchmark::DoNotOptimize(ChangeSummary(changes));
+  }
+  if (!changes.compared) return state.SkipWithError("the old file was not compared");
+  state.counters["new"] = static_cast<double>(changes.added.size());
+  state.counters["gone"] = static_cast<double>(changes.gone.size());
+  state.counters["changed"] = static_cast<double>(changes.changed.size());
+}
+
+// The old file's table alone.
+void BM_ReadMemberFileAtTheCap(benchmark::State& state) {
+  const std::string& text = FileText(Shape::kMembersAtTheCap);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadMemberFile(text));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadMemberFileAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ChangesAtTheCap(benchmark::State& state) {
+  const std::string& text = FileText(Shape::kMembersAtTheCap);
+  SayWhatChanged(state, Shape::kMembersAtTheCap, [&text] { return ReadMemberFile(text); });
+}
+BENCHMARK(BM_ChangesAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ChangesOfALongNameAtTheCap(benchmark::State& state) {
+  const std::string& text = FileText(Shape::kLongName);
+  SayWhatChanged(state, Shape::kLongName, [&text] { return ReadMemberFile(text); });
+}
+BENCHMARK(BM_ChangesOfALongNameAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// From the file written by the export before, as the front ends read it.
+void BM_FileChangesAtTheCap(benchmark::State& state) {
+  const QString path = WrittenFile(Shape::kMembersAtTheCap);
+  if (path.isEmpty()) return state.SkipWithError("cannot write the file");
+  SayWhatChanged(state, Shape::kMembersAtTheCap, [&path] { return ReadFileMembers(path); });
+}
+BENCHMARK(BM_FileChangesAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace updater::bench
