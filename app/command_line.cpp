@@ -13,6 +13,7 @@
 
 #include "app/console.h"
 #include "app/displayed_text.h"
+#include "app/shown_line.h"
 #include "app/standings_refresh.h"
 #include "app/status_texts.h"
 #include "settings/window_settings.h"
@@ -26,6 +27,7 @@ constexpr int kNotUnderstood = 2;
 
 const QString kExportOption = QStringLiteral("--export");
 const QString kAllowEmptyOption = QStringLiteral("--allow-empty");
+const QString kVerboseOption = QStringLiteral("--verbose");
 
 QString HelpText() {
   return UsageLine() + QStringLiteral(
@@ -38,6 +40,9 @@ QString HelpText() {
                            "                   to the file the window last exported to\n"
                            "  --allow-empty    lets a page without members replace a file that "
                            "lists members\n"
+                           "  --verbose        lists each new, gone and changed member, with its "
+                           "old and new\n"
+                           "                   points\n"
                            "  --help           shows this text\n"
                            "  --version        shows the program's version\n"
                            "Exit codes: 0 exported, 1 not exported (the reason goes to standard "
@@ -113,6 +118,10 @@ int Export(const CommandLine& command) {
                   QStringLiteral(": the page has no members and ") + ShownPath(target) +
                   QStringLiteral(" lists some; --allow-empty replaces it"));
   PrintLine(stdout, refresh.Status());
+  if (command.verbose) {
+    for (const std::string& line : ChangeLines(refresh.Changes()))
+      PrintLine(stdout, Decoded(ShownLine(line)));
+  }
   return kSucceeded;
 }
 
@@ -127,6 +136,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     const QString& argument = arguments[at];
     if (argument == kAllowEmptyOption) {
       command.allowEmpty = true;
+    } else if (argument == kVerboseOption) {
+      command.verbose = true;
     } else if (argument == kExportOption || argument.startsWith(kExportOption + QLatin1Char('='))) {
       if (!TakeExport(command, arguments, at))
         return NotUnderstood(QStringLiteral("--export given twice"));
@@ -137,12 +148,14 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     }
   }
   if (command.action != CommandLine::Action::Export)
-    return NotUnderstood(kAllowEmptyOption + QStringLiteral(" goes with --export"));
+    return NotUnderstood((command.allowEmpty ? kAllowEmptyOption : kVerboseOption) +
+                         QStringLiteral(" goes with --export"));
   return command;
 }
 
 QString UsageLine() {
-  return QStringLiteral("usage: updater [--export [FILE] [--allow-empty]] [--help] [--version]");
+  return QStringLiteral(
+      "usage: updater [--export [FILE] [--allow-empty] [--verbose]] [--help] [--version]");
 }
 
 int RunCommandLine(int argc, char** argv) {

@@ -14,7 +14,8 @@ struct CommandLine {
   Action action = Action::Usage;
   QString file;  // the FILE of --export; empty for the remembered file
   bool allowEmpty = false;
-  QString problem;  // what was not understood, for Action::Usage
+  bool verbose = false;  // each changed member on a line of its own after the export
+  QString problem;       // what was not understood, for Action::Usage
 };
 
 // The arguments after the program's own name.

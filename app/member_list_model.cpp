@@ -12,7 +12,7 @@ enum Column { kMember, kDkps, kColumnCount };
 }  // namespace
 
 int MemberListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(rows_->size());
 }
 
 int MemberListModel::columnCount(const QModelIndex& parent) const {
@@ -21,7 +21,7 @@ int MemberListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant MemberListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
-  const MemberRow& row = rows_[static_cast<std::size_t>(index.row())];
+  const MemberRow& row = (*rows_)[static_cast<std::size_t>(index.row())];
   // A name is UTF-8 after the name rule and shows exactly as the file holds it;
   // a very long one is shortened on screen only.
   if (index.column() == kMember) {
@@ -44,9 +44,10 @@ QVariant MemberListModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 void MemberListModel::Clear() {
-  if (rows_.empty()) return;
+  if (rows_->empty()) return;
   beginResetModel();
-  rows_.clear();
+  // A new vector: a snapshot taken before keeps the rows it had.
+  rows_ = std::make_shared<std::vector<MemberRow>>();
   endResetModel();
 }
 
@@ -54,12 +55,14 @@ void MemberListModel::Append(std::vector<MemberRow> rows) {
   if (rows.empty()) return;
   const int first = rowCount();
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-  // Into an empty list the rows move whole, without a second copy of a long list.
-  if (rows_.empty()) {
-    rows_ = std::move(rows);
+  // Into an empty list the rows move whole, without a second copy of a long
+  // list; rows that a snapshot shares are copied before they grow.
+  if (rows_->empty()) {
+    rows_ = std::make_shared<std::vector<MemberRow>>(std::move(rows));
   } else {
-    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
-                 std::make_move_iterator(rows.end()));
+    if (rows_.use_count() > 1) rows_ = std::make_shared<std::vector<MemberRow>>(*rows_);
+    rows_->insert(rows_->end(), std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
   }
   endInsertRows();
 }

@@ -3,6 +3,7 @@
 // parser produced, decoded only to be shown.
 
 #include <QAbstractTableModel>
+#include <memory>
 #include <vector>
 
 #include "standings/member_row.h"
@@ -22,10 +23,13 @@ class MemberListModel : public QAbstractTableModel {
   void Clear();
   // Appends the rows at the end in one insertion, keeping their order.
   void Append(std::vector<MemberRow> rows);
-  const std::vector<MemberRow>& Rows() const { return rows_; }
+  const std::vector<MemberRow>& Rows() const { return *rows_; }
+  // The rows as they are now, kept whole by whoever holds them while the list
+  // is emptied or refilled; no row is copied.
+  std::shared_ptr<const std::vector<MemberRow>> Snapshot() const { return rows_; }
 
  private:
-  std::vector<MemberRow> rows_;
+  std::shared_ptr<std::vector<MemberRow>> rows_ = std::make_shared<std::vector<MemberRow>>();
 };
 
 }  // namespace updater

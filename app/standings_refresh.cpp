@@ -101,17 +101,21 @@ std::optional<AddOnFile> StandingsRefresh::MakeAddOnFile(const BidSettings& bids
     status_ = NumericFieldsErrorText(*refused, bids.*refused->text);
     return std::nullopt;
   }
-  return AddOnFile{BuildLuaExport(members_.Rows(), bids, separator), members_.Rows().size()};
+  return AddOnFile{BuildLuaExport(members_.Rows(), bids, separator), members_.Snapshot(),
+                   separator};
 }
 
 bool StandingsRefresh::Save(const QString& path, const AddOnFile& file,
                             const std::function<bool()>& replaceMembers) {
-  if (file.members == 0 && FileListsMembers(path) && !replaceMembers()) {
+  const MemberFile replaced = ReadFileMembers(path);
+  const std::size_t members = file.rows->size();
+  if (members == 0 && !replaced.members.empty() && !replaceMembers()) {
     status_ = QLatin1String(kNotExportedText);
     return false;
   }
   SaveFileReplacing(path, file.text);
-  status_ = ExportedText(file.members, path);
+  changes_ = CompareMembers(replaced, *file.rows, file.decimalSeparator);
+  status_ = ExportedText(members, path) + QLatin1String(ChangeSummary(changes_));
   return true;
 }
 

@@ -12,19 +12,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/member_list_model.h"
 #include "download/http_cli.h"
+#include "export/member_changes.h"
 #include "settings/bid_settings.h"
 
 namespace updater {
 
-// The add-on's file as an export makes it: its text and how many members it lists.
+// The add-on's file as an export makes it: its text, the member rows it
+// lists, and the decimal separator they were read with.
 struct AddOnFile {
   std::string text;
-  std::size_t members = 0;
+  std::shared_ptr<const std::vector<MemberRow>> rows;
+  char decimalSeparator = '.';
 };
 
 class StandingsRefresh : public QObject {
@@ -56,10 +61,13 @@ class StandingsRefresh : public QObject {
 
   // Saves `file` as the whole file at `path`, where a file without members
   // replaces one that lists members only if `replaceMembers` agrees. Gives
-  // whether it saved; the status says "Exported ..." or "Not exported". A
-  // save that fails throws, and the file stays as it was.
+  // whether it saved; the status says "Exported ..." with what changed
+  // against the file it replaced, or "Not exported". A save that fails
+  // throws, and the file stays as it was.
   bool Save(const QString& path, const AddOnFile& file,
             const std::function<bool()>& replaceMembers);
+  // What the last save changed in the member table of the file it replaced.
+  const MemberChanges& Changes() const { return changes_; }
 
  signals:
   // The client's events, each with the status text it sets.
@@ -91,6 +99,7 @@ class StandingsRefresh : public QObject {
   // before a body ended.
   std::optional<bool> lastReadWhole_;
   QString status_;
+  MemberChanges changes_;
   // Last, so that it goes first, while what its events reach is still there.
   THttpCli HttpCli1{this};
 };

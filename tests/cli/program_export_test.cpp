@@ -154,6 +154,23 @@ TEST_P(ProgramExportTest, WritesTheWindowsFileAndSaysSo) {
   EXPECT_EQ(server.Requests().size(), 1);
 }
 
+// Against the file it replaces (Zorvak 120, Vexmar 75), each export says what
+// changed, and --verbose names each member with the old and new points.
+TEST_P(ProgramExportTest, SaysWhatChangedInTheFileItReplaced) {
+  ScriptedServer server({{Reply(MemberLines("Zorvak", "130") + MemberLines("Aldric", "5"))}});
+  Settings(WorkedExampleSettings(server.Url("/")));
+  WriteFile(PathIn("Quorvane.lua"), test::kWorkedExampleFile);
+  const Finished finished = Run({"--export", "Quorvane.lua", "--verbose"});
+  EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+  EXPECT_EQ(finished.out, QStringLiteral("Exported 2 members to Quorvane.lua: 1 new, 1 gone, "
+                                         "1 changed\n"
+                                         "new     Aldric 5\n"
+                                         "gone    Vexmar 75\n"
+                                         "changed Zorvak 120 -> 130"));
+  const Finished again = Run({"--export", "Quorvane.lua"});
+  EXPECT_EQ(again.out, QStringLiteral("Exported 2 members to Quorvane.lua: no changes"));
+}
+
 TEST_P(ProgramExportTest, WithoutAFileItWritesTheRememberedOne) {
   ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("addon")));
   const QString remembered = PathIn("addon/bids.lua");
@@ -172,7 +189,7 @@ TEST_P(ProgramExportTest, AllowEmptyLetsAnEmptyPageReplaceMembers) {
   WriteFile(PathIn("Quorvane.lua"), test::kWorkedExampleFile);
   const Finished finished = Run({"--export", "Quorvane.lua", "--allow-empty"});
   EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
-  EXPECT_EQ(finished.out, QStringLiteral("Exported 0 members to Quorvane.lua"));
+  EXPECT_EQ(finished.out, QStringLiteral("Exported 0 members to Quorvane.lua: 2 gone"));
   EXPECT_TRUE(FileBytes(PathIn("Quorvane.lua")).startsWith("QuorvaneUsers = {\r\n}\r\n"));
 }
 
@@ -217,26 +234,25 @@ class ProgramExportFailureTest : public ProgramExportTest {
       EXPECT_EQ(FileBytes(target), QByteArray(test::kWorkedExampleFile))
           << failure.label << ": the file must stay as it was";
     }
-    const QStringList expected = targetFolderExists ? QStringList{"Quorvane.lua", "config.ini"}
-                                                    : QStringList{"config.ini"};
+    const QStringList expected =
+        targetFolderExists ? QStringList{"Quorvane.lua", "config.ini"} : QStringList{"config.ini"};
     QStringList entries = QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden);
     entries.sort();
-    EXPECT_EQ(entries, expected)
-        << failure.label << ": no other file is left";
+    EXPECT_EQ(entries, expected) << failure.label << ": no other file is left";
   }
 };
 
 TEST_P(ProgramExportFailureTest, AFailureSaysWhyAndLeavesTheFileAsItWas) {
   const FailureCase cases[] = {
       {"refused", std::nullopt, "Min=0\r\n", "Quorvane.lua", "Error code: 10061", ""},
-      {"read stopped", MemberLines("Zorvak", "1") + MemberLines("Vexmar", "1,234.50"),
-       "Min=0\r\n", "Quorvane.lua", "Page read stopped at line ", "'1,234.50'"},
+      {"read stopped", MemberLines("Zorvak", "1") + MemberLines("Vexmar", "1,234.50"), "Min=0\r\n",
+       "Quorvane.lua", "Page read stopped at line ", "'1,234.50'"},
       {"numbers", kTwoMembersPage, "Min=abc\r\n", "Quorvane.lua",
        "There are error in numeric values (Min dkps: \"abc\" is not a number)", ""},
       {"empty page over members", kNoMembersPage, "Min=0\r\n", "Quorvane.lua", "file downloaded",
        "\nNot exported: "},
-      {"cannot create", kTwoMembersPage, "Min=0\r\n", "missing/Quorvane.lua",
-       "Cannot create file ", "Quorvane.lua"},
+      {"cannot create", kTwoMembersPage, "Min=0\r\n", "missing/Quorvane.lua", "Cannot create file ",
+       "Quorvane.lua"},
   };
   for (const FailureCase& failure : cases) {
     CheckFailure(failure);
@@ -285,7 +301,7 @@ struct OptionsCase {
 
 TEST_P(ProgramExportTest, OptionsAnswerWithTheirExitCodes) {
   const OptionsCase cases[] = {
-      {"help", {"--help"}, 0, "usage: updater [--export [FILE] [--allow-empty]]", ""},
+      {"help", {"--help"}, 0, "usage: updater [--export [FILE] [--allow-empty] [--verbose]]", ""},
       {"version", {"--version"}, 0, "updater 1.0.0", ""},
       {"unknown", {"--bogus"}, 2, "", "updater: unknown option --bogus\nusage: updater "},
       {"two files", {"--export", "a.lua", "b.lua"}, 2, "", "updater: unexpected argument b.lua"},

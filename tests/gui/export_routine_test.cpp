@@ -23,18 +23,18 @@
 #include "app/application.h"
 #include "app/updater.h"
 #include "tests/gui/parse_fixture.h"
-#include "tests/support/whole_file.h"
 #include "tests/support/case_name.h"
+#include "tests/support/whole_file.h"
 #include "tests/support/worked_example.h"
 
 namespace updater {
 namespace {
 
 using test::ChooseInDialog;
+using test::FileBytes;
 using test::Find;
 using test::MemberLines;
 using test::Reply;
-using test::FileBytes;
 using test::ScriptedServer;
 using test::WriteFile;
 
@@ -59,8 +59,9 @@ class QuestionAnswerer {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
       QAbstractButton* defaultButton = box->defaultButton();
-      asked_.push_back({box->windowTitle(), box->text(), box->standardButtons(),
-                        defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton});
+      asked_.push_back(
+          {box->windowTitle(), box->text(), box->standardButtons(),
+           defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton});
       if (answer == QMessageBox::NoButton) {
         QTest::keyClick(box, Qt::Key_Return);
       } else {
@@ -129,6 +130,21 @@ TEST_F(ExportRoutineTest, ASuccessfulExportSaysHowManyMembersWentWhere) {
   }
 }
 
+// A second export to the same file says what changed against the first.
+TEST_F(ExportRoutineTest, AnExportOverAnEarlierOneSaysWhatChanged) {
+  const QString target = PathIn(QStringLiteral("Quorvane.lua"));
+  ParseTwoMembers();
+  ExportTo(target);
+  EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Exported 2 members to ") + Shown(target));
+  ParseServed("<table>\r\n" + MemberLines("Zorvak", "95") + MemberLines("Thandril", "12"));
+  ExportTo(target);
+  EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Exported 2 members to ") + Shown(target) +
+                                        QStringLiteral(": 1 new, 1 gone, 1 changed"));
+  ExportTo(target);
+  EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Exported 2 members to ") + Shown(target) +
+                                        QStringLiteral(": no changes"));
+}
+
 TEST_F(ExportRoutineTest, TheNextRunProposesTheExportedFileInItsFolder) {
   ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("addon")));
   const QString target = PathIn("addon/bids.lua");
@@ -145,8 +161,8 @@ TEST_F(ExportRoutineTest, TheNextRunProposesTheExportedFileInItsFolder) {
 }
 
 TEST_F(ExportRoutineTest, ARememberedFileWhoseFolderIsGoneIsProposedByItsName) {
-  WriteFile(PathIn("config.ini"), "[Config]\r\nExportFile=" +
-                                      PathIn("gone/bids.lua").toUtf8() + "\r\n");
+  WriteFile(PathIn("config.ini"),
+            "[Config]\r\nExportFile=" + PathIn("gone/bids.lua").toUtf8() + "\r\n");
   NextRun();
   Export([&](QFileDialog* dialog) {
     EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("bids.lua"));
@@ -212,7 +228,8 @@ TEST_P(EmptyListQuestionTest, AnEmptyListAsksBeforeItReplacesAFileWithMembers) {
   EXPECT_EQ(asked.defaultButton, QMessageBox::No);
   if (GetParam().replaced) {
     EXPECT_TRUE(FileBytes(target).startsWith("QuorvaneUsers = {\r\n}\r\n"));
-    EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Exported 0 members to ") + Shown(target));
+    EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Exported 0 members to ") + Shown(target) +
+                                          QStringLiteral(": 2 gone"));
   } else {
     EXPECT_EQ(FileBytes(target), QByteArray(test::kWorkedExampleFile));
     EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Not exported"));
@@ -222,12 +239,12 @@ TEST_P(EmptyListQuestionTest, AnEmptyListAsksBeforeItReplacesAFileWithMembers) {
   EXPECT_EQ(Settings().contains("ExportFile"), GetParam().replaced);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, EmptyListQuestionTest,
-    testing::Values(EmptyListCase{"Yes", QMessageBox::Yes, true},
-                    EmptyListCase{"No", QMessageBox::No, false},
-                    EmptyListCase{"ReturnTakesTheDefault", QMessageBox::NoButton, false}),
-    test::CaseLabel());
+INSTANTIATE_TEST_SUITE_P(Answers, EmptyListQuestionTest,
+                         testing::Values(EmptyListCase{"Yes", QMessageBox::Yes, true},
+                                         EmptyListCase{"No", QMessageBox::No, false},
+                                         EmptyListCase{"ReturnTakesTheDefault",
+                                                       QMessageBox::NoButton, false}),
+                         test::CaseLabel());
 
 // A Parse that fails after one that worked leaves no member of the earlier
 // page and no preview of it: Export then asks before it replaces the file.
@@ -236,8 +253,8 @@ TEST_F(ExportRoutineTest, AFailedParseLeavesNothingOfTheLastPageToExport) {
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
   const QByteArray unserved = "http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/";
   closed.close();
-  const std::pair<QByteArray, const char*> failures[] = {
-      {unserved, "Error code: 10061 "}, {"http://", "Error code: 10022 "}};
+  const std::pair<QByteArray, const char*> failures[] = {{unserved, "Error code: 10061 "},
+                                                         {"http://", "Error code: 10022 "}};
   const QString target = PathIn("Quorvane.lua");
   for (const auto& [url, error] : failures) {
     ParseTwoMembers();
