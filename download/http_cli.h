@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "download/low_speed_meter.h"
+#include "download/reply_reader.h"
 
 namespace updater {
 
@@ -95,6 +97,10 @@ class THttpCli : public QObject {
   // True when OnDocEnd came for the body of the request's last reply: false
   // when that reply had no body, or its body ended without a byte.
   bool PageEnded() const;
+  // How far the last body got when the server closed before its declared
+  // length or its last chunk: such a body gets no OnDocEnd, and the request
+  // ends with 10053. None for any other end.
+  std::optional<BodyCutShort> CutShort() const;
 
  private:
   class Private;

@@ -97,6 +97,10 @@ const ReplyHeader& HttpConnection::Header() const {
   return reader_ ? reader_->Header() : kNone;
 }
 
+std::optional<BodyCutShort> HttpConnection::CutShort() const {
+  return reader_ ? reader_->CutShort() : std::nullopt;
+}
+
 void HttpConnection::OnLookedUp(const QHostInfo& info) {
   lookupId_ = -1;
   if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
@@ -256,10 +260,11 @@ void HttpConnection::OnSpeedCheck() {
   FailTransfer(wsa::kTimedOut, reason);
 }
 
-// Ends a connection that broke: a body that has begun ends with what arrived.
+// Ends a connection that broke: a body that has begun ends with what arrived,
+// unless the server's close cut it short.
 void HttpConnection::FailTransfer(std::uint16_t code, const QString& reason) {
   if (reader_ && !handlerThrew_) {
-    reader_->Close();
+    reader_->Interrupt();
     // What a handler throws here is dropped like any exception of the body events.
     if (DeliverBatch() == Delivery::OutOfMemory) return End(wsa::kNoBuffers, kOutOfMemory);
   }

@@ -65,6 +65,8 @@ class HttpConnection {
   // The header of the reply being read, or of the last one read; empty
   // before any was.
   const ReplyHeader& Header() const;
+  // How far the body of the reply got when the server's close cut it short.
+  std::optional<BodyCutShort> CutShort() const;
 
  private:
   void OnLookedUp(const QHostInfo& info);

@@ -10,8 +10,6 @@ namespace {
 
 constexpr char kStatusPrefix[] = "HTTP/1.";
 constexpr std::size_t kStatusPrefixSize = sizeof(kStatusPrefix) - 1;
-// Values this large are beyond any limit; capping them keeps the sums exact.
-constexpr std::uint64_t kNumberCap = std::uint64_t{1} << 60;
 
 using ascii::EqualNoCase;
 using ascii::HexValue;
@@ -23,7 +21,7 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
   std::uint64_t value = 0;
   for (const char c : text) {
     if (!IsDigit(c)) return std::nullopt;
-    value = std::min(kNumberCap, value * 10 + static_cast<std::uint64_t>(c - '0'));
+    value = std::min(kReplyNumberCap, value * 10 + static_cast<std::uint64_t>(c - '0'));
   }
   return value;
 }
@@ -104,16 +102,32 @@ ReplyState ReplyReader::Feed(const char* data, std::size_t size) {
 
 ReplyState ReplyReader::Close() {
   body_ = {};
-  const bool endBody = bodyOpen_ && bodyBytes_ > 0;
   if (State() == ReplyState::Reading) {
-    if (InHeader() && receivedAny_) {
-      Fail(ReplyFault::ClosedInHeader);
-    } else {
+    const ReplyFault fault = FaultAtClose();
+    if (fault == ReplyFault::None) {
       phase_ = Phase::Done;
+    } else {
+      Fail(fault);
     }
   }
-  if (endBody) EndBody();
+  EndOpenBody();
   return State();
+}
+
+// Why the reply is not whole if the server closes now; None when it is.
+ReplyFault ReplyReader::FaultAtClose() const {
+  if (InHeader()) return receivedAny_ ? ReplyFault::ClosedInHeader : ReplyFault::None;
+  return phase_ == Phase::BodyUntilClose ? ReplyFault::None : ReplyFault::ClosedInBody;
+}
+
+void ReplyReader::Interrupt() {
+  body_ = {};
+  EndOpenBody();
+}
+
+std::optional<BodyCutShort> ReplyReader::CutShort() const {
+  if (fault_ != ReplyFault::ClosedInBody) return std::nullopt;
+  return BodyCutShort{bodyBytes_, header_.chunked ? std::nullopt : header_.contentLength};
 }
 
 std::size_t ReplyReader::Step(const char* data, std::size_t size) {
@@ -335,7 +349,7 @@ void ReplyReader::OnChunkSizeLine(std::string_view line) {
   if (line.empty() || HexValue(line[0]) < 0) return Fail(ReplyFault::NotHttp);
   std::uint64_t size = 0;
   for (std::size_t i = 0; i < line.size() && HexValue(line[i]) >= 0; ++i) {
-    size = std::min(kNumberCap, size * 16 + static_cast<std::uint64_t>(HexValue(line[i])));
+    size = std::min(kReplyNumberCap, size * 16 + static_cast<std::uint64_t>(HexValue(line[i])));
   }
   if (size == 0) {
     phase_ = Phase::Done;
@@ -419,6 +433,11 @@ void ReplyReader::EndBody() {
   FlushBodyData();
   bodyOpen_ = false;
   body_.ends = true;
+}
+
+// A body that the close cut short gets no end: what arrived of it is no page.
+void ReplyReader::EndOpenBody() {
+  if (bodyOpen_ && bodyBytes_ > 0 && fault_ != ReplyFault::ClosedInBody) EndBody();
 }
 
 void ReplyReader::Fail(ReplyFault fault) {

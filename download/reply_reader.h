@@ -17,6 +17,10 @@
 
 namespace updater {
 
+// A length or a chunk size this large is beyond any limit and is kept as this
+// value, which also stands for any larger one; capping them keeps the sums exact.
+inline constexpr std::uint64_t kReplyNumberCap = std::uint64_t{1} << 60;
+
 struct ReplyHeader {
   int status = 0;
   std::string reason;                          // the status line's text after the code, as sent
@@ -29,8 +33,8 @@ struct ReplyHeader {
 // What one piece, or the connection's end, gave of the body, in this order.
 struct BodyBatch {
   bool begins = false;
-  // Valid until the next Feed or Close, and no longer than the piece it was
-  // fed in.
+  // Valid until the next Feed, Close or Interrupt, and no longer than the
+  // piece it was fed in.
   std::string_view data;
   bool ends = false;
   bool Empty() const { return !begins && data.empty() && !ends; }
@@ -46,10 +50,17 @@ struct ReplyLimits {
 
 enum class ReplyState { Reading, Complete, Failed };
 
+// How far a body got that the connection's close cut short.
+struct BodyCutShort {
+  std::uint64_t received = 0;
+  std::optional<std::uint64_t> declared;  // its Content-Length; none for a chunked body
+};
+
 enum class ReplyFault {
   None,
   NotHttp,  // the first line is not an HTTP/1.0 or 1.1 status line, or a chunk size is not hex
   ClosedInHeader,  // the connection ended in the middle of the header
+  ClosedInBody,    // it ended before the body's declared length or its last chunk
   TooLarge,  // a line, the header or the body went beyond its limit, or too many interim replies
   ConflictingLength,  // Content-Length fields with different values
 };
@@ -61,11 +72,16 @@ class ReplyReader {
   ReplyState Feed(const char* data, std::size_t size);
   ReplyState Feed(std::string_view bytes) { return Feed(bytes.data(), bytes.size()); }
 
-  // The connection has ended. A body that has begun and received at least
-  // one byte ends here; a body that received nothing does not.
+  // The server closed the connection. A body framed by the close ends here
+  // when it received at least one byte; a sized or chunked body that has not
+  // reached its end fails, and does not end.
   ReplyState Close();
+  // The connection broke off (a reset, a time-out, a fault): a body that has
+  // begun and received at least one byte ends with what arrived, whatever its
+  // framing. Nothing is fed after it.
+  void Interrupt();
 
-  // What the last Feed or Close gave of the body.
+  // What the last Feed, Close or Interrupt gave of the body.
   const BodyBatch& Body() const { return body_; }
 
   ReplyState State() const;
@@ -73,6 +89,8 @@ class ReplyReader {
   // True once the header of the final (not dropped) reply has been read.
   bool HeaderRead() const { return headerRead_; }
   const ReplyHeader& Header() const { return header_; }
+  // Set once Close() found the body short of its end.
+  std::optional<BodyCutShort> CutShort() const;
 
  private:
   enum class Phase {
@@ -91,6 +109,7 @@ class ReplyReader {
   std::size_t ReadWholeChunks(const char* data, std::size_t size);
   std::size_t ReadLine(const char* data, std::size_t size);
   std::size_t ReadBody(const char* data, std::size_t size);
+  ReplyFault FaultAtClose() const;
   bool InHeader() const { return phase_ == Phase::StatusLine || phase_ == Phase::HeaderLines; }
   bool StatusPrefixMismatch(const char* data, std::size_t size) const;
   void OnLine(std::string_view line);
@@ -106,6 +125,7 @@ class ReplyReader {
   void FlushBodyData();
   void BeginBody();
   void EndBody();
+  void EndOpenBody();
   void Fail(ReplyFault fault);
 
   ReplyLimits limits_;

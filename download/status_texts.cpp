@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "download/http_cli.h"
 #include "download/socket_errors.h"
@@ -92,10 +93,38 @@ QString WithReason(const QString& text, const QString& reason) {
   return text + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
+// 102400 as "102,400", as the other texts write numbers.
+QString Grouped(std::uint64_t number) {
+  QString digits = QString::number(number);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
+  return digits;
+}
+
+QString Bytes(std::uint64_t count) {
+  return Grouped(count) + (count == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+}
+
+// Where the server's close cut the body short.
+QString CutShortReason(const BodyCutShort& cut) {
+  if (!cut.declared) {
+    return QStringLiteral("the connection closed before the last chunk, after ") +
+           Bytes(cut.received);
+  }
+  QString declared = Bytes(*cut.declared);
+  if (*cut.declared >= kReplyNumberCap)
+    declared = Grouped(*cut.declared) + QStringLiteral(" or more bytes");
+  return QStringLiteral("the connection closed after ") + Grouped(cut.received) +
+         QStringLiteral(" of ") + declared;
+}
+
+QString ErrorNumberText(std::uint16_t code) {
+  return QStringLiteral("Error code: ") + QString::number(code);
+}
+
 }  // namespace
 
 QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
-  const QString text = QStringLiteral("Error code: ") + QString::number(code);
+  const QString text = ErrorNumberText(code);
   const char* reason = Find(Said::ErrorNumber, code);
   if (!reason) return text;
   QString said = QLatin1String(reason);
@@ -105,6 +134,8 @@ QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
 }
 
 QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QString& current) {
+  if (const std::optional<BodyCutShort> cut = client.CutShort())
+    return WithReason(ErrorNumberText(code), CutShortReason(*cut));
   if (code != 0) return ErrorCodeText(code, client.LastErrorText());
   if (client.PageEnded()) return {};
   return WithReason(current, SiteAnswer(client.StatusCode(), client.ReasonPhrase()));
