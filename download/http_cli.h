@@ -57,7 +57,8 @@ class THttpCli : public QObject {
   // Read when a request starts.
   QByteArray URL;
 
-  // Kept for the window's start sequence; it changes nothing on this platform.
+  // The window sets it before every request; a no-op, since this client only
+  // ever waits on the thread's own event loop.
   void SetMultiThreaded(bool value);
 
   // Starts a GET of URL and returns at once. Throws
