@@ -12,8 +12,6 @@
 namespace updater {
 namespace {
 
-constexpr int kMaxRelocations = 20;
-
 void Fire(const std::function<void()>& event) {
   if (event) event();
 }

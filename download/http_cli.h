@@ -39,6 +39,9 @@ class EHttpException : public std::runtime_error {
 
 enum class THttpRequest { httpGET };
 
+// The relocations one request follows; the next one ends it with 10062.
+inline constexpr int kMaxRelocations = 20;
+
 struct RequestLimits {
   // Everything one request delivers, across relocations and the Basic
   // retry; beyond it the request ends with 10055.

@@ -29,6 +29,9 @@ TEST(ErrorCodeText, EachNumberOfTheTableFollowedByItsReason) {
        "Error code: 10061 (the connection was refused: nothing listens at that host and port)"},
       {11001, {}, "Error code: 11001 (the host name does not exist)"},
       {10062, {}, "Error code: 10062 (more than 20 relocations in one request)"},
+      {10060,
+       {},
+       "Error code: 10060 (timed out: less than 1,024 bytes per second over 30 seconds)"},
       // A TLS failure names what failed; other numbers keep the table's reason alone.
       {10013, "The certificate has expired",
        "Error code: 10013 (the TLS handshake failed or the server's certificate is not trusted: "
