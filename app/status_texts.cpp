@@ -3,9 +3,11 @@
 #include <QDir>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "app/displayed_text.h"
 #include "download/http_cli.h"
+#include "download/low_speed_meter.h"
 #include "download/socket_errors.h"
 #include "files/path_bytes.h"
 #include "settings/bid_settings.h"
@@ -22,8 +24,9 @@ struct Reason {
   const char* text;
 };
 
-// Why a request failed, by its error number, as the README's table says it;
-// and what to do about a site's answer, where there is something useful to say.
+// Why a request failed, by its error number, as the README's table says it
+// (but the reasons that restate a limit, below); and what to do about a
+// site's answer, where there is something useful to say.
 constexpr Reason kReasons[] = {
     {Said::ErrorNumber, wsa::kAccessDenied,
      "the TLS handshake failed or the server's certificate is not trusted"},
@@ -44,11 +47,8 @@ constexpr Reason kReasons[] = {
     {Said::ErrorNumber, wsa::kConnectionReset,
      "the server reset the connection while the page arrived"},
     {Said::ErrorNumber, wsa::kNoBuffers, "the reply is too large, or memory ran out"},
-    {Said::ErrorNumber, wsa::kTimedOut,
-     "timed out: less than 1,024 bytes per second over 30 seconds"},
     {Said::ErrorNumber, wsa::kConnectionRefused,
      "the connection was refused: nothing listens at that host and port"},
-    {Said::ErrorNumber, wsa::kTooManyLoops, "more than 20 relocations in one request"},
     {Said::ErrorNumber, wsa::kHostUnreachable, "the host is unreachable: no route to it"},
     {Said::ErrorNumber, wsa::kSystemCallFailure,
      "the system reported a socket failure it did not name"},
@@ -65,6 +65,28 @@ const char* Find(Said what, int code) {
     return r.what == what && r.code == code;
   });
   return found == std::end(kReasons) ? nullptr : found->text;
+}
+
+// 102400 as "102,400", as the other texts write numbers.
+QString Grouped(std::uint64_t number) {
+  QString digits = QString::number(number);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
+  return digits;
+}
+
+// The reasons that restate a limit, from the constants that enforce it; none
+// for another number.
+std::optional<QString> LimitReason(std::uint16_t code) {
+  if (code == wsa::kTimedOut) {
+    return QStringLiteral("timed out: less than ") + Grouped(kLowSpeedBytesPerSecond) +
+           QStringLiteral(" bytes per second over ") + QString::number(kLowSpeedTime.count()) +
+           QStringLiteral(" seconds");
+  }
+  if (code == wsa::kTooManyLoops) {
+    return QStringLiteral("more than ") + QString::number(kMaxRelocations) +
+           QStringLiteral(" relocations in one request");
+  }
+  return std::nullopt;
 }
 
 constexpr char kNoMemberLinks[] = "no member links on this page";
@@ -97,10 +119,32 @@ QString WithReason(const QString& text, const QString& reason) {
   return text + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
+QString Bytes(std::uint64_t count) {
+  return Grouped(count) + (count == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+}
+
+// Where the server's close cut the body short.
+QString CutShortReason(const BodyCutShort& cut) {
+  if (!cut.declared) {
+    return QStringLiteral("the connection closed before the last chunk, after ") +
+           Bytes(cut.received);
+  }
+  QString declared = Bytes(*cut.declared);
+  if (*cut.declared >= kReplyNumberCap)
+    declared = Grouped(*cut.declared) + QStringLiteral(" or more bytes");
+  return QStringLiteral("the connection closed after ") + Grouped(cut.received) +
+         QStringLiteral(" of ") + declared;
+}
+
+QString ErrorNumberText(std::uint16_t code) {
+  return QStringLiteral("Error code: ") + QString::number(code);
+}
+
 }  // namespace
 
 QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
-  const QString text = QStringLiteral("Error code: ") + QString::number(code);
+  const QString text = ErrorNumberText(code);
+  if (const std::optional<QString> limit = LimitReason(code)) return WithReason(text, *limit);
   const char* reason = Find(Said::ErrorNumber, code);
   if (!reason) return text;
   QString said = QLatin1String(reason);
@@ -110,6 +154,8 @@ QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
 }
 
 QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QString& current) {
+  if (const std::optional<BodyCutShort> cut = client.CutShort())
+    return WithReason(ErrorNumberText(code), CutShortReason(*cut));
   if (code != 0) return ErrorCodeText(code, client.LastErrorText());
   if (client.PageEnded()) return {};
   return WithReason(current, SiteAnswer(client.StatusCode(), client.ReasonPhrase()));

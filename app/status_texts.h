@@ -23,7 +23,8 @@ class THttpCli;
 QString ErrorCodeText(std::uint16_t code, const QString& failureText);
 
 // What the status line says once `client`'s request is done with `code`:
-// the error code for a failed request; `current` followed by what the site
+// the error code for a failed request (for a page that the server's close
+// cut short, with how far it got); `current` followed by what the site
 // answered for one that ended without a page; else nothing (an empty text),
 // since the page's own text stands.
 QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QString& current);

@@ -12,8 +12,6 @@
 namespace updater {
 namespace {
 
-constexpr int kMaxRelocations = 20;
-
 void Fire(const std::function<void()>& event) {
   if (event) event();
 }
@@ -40,6 +38,7 @@ class THttpCli::Private : public ConnectionListener {
     authorize_ = false;
     delivered_ = 0;
     lastReply_ = {};
+    cutShort_.reset();
     requestLimits_ = limits;
     auto address = SplitHttpAddress(url);
     if (const auto* fault = std::get_if<AddressFault>(&address)) {
@@ -63,6 +62,7 @@ class THttpCli::Private : public ConnectionListener {
 
   const ReplyHeader& LastReply() const { return lastReply_; }
   bool PageEnded() const { return pageEnded_; }
+  const std::optional<BodyCutShort>& CutShort() const { return cutShort_; }
 
  private:
   void Send() {
@@ -108,6 +108,7 @@ class THttpCli::Private : public ConnectionListener {
 
   void OnConnectionEnded(std::uint16_t code, const QString& reason) override {
     lastErrorText = reason;
+    cutShort_ = connection.CutShort();
     EndRequest(code);
   }
 
@@ -156,6 +157,7 @@ class THttpCli::Private : public ConnectionListener {
   std::uint64_t delivered_ = 0;  // body bytes of this request so far
   ReplyHeader lastReply_;        // of the last reply whose header was read
   bool pageEnded_ = false;       // the body of the last connection's reply ended
+  std::optional<BodyCutShort> cutShort_;
 };
 
 THttpCli::THttpCli(QObject* parent) : QObject(parent), d_(std::make_unique<Private>(*this)) {}
@@ -188,5 +190,7 @@ QByteArray THttpCli::ReasonPhrase() const {
 }
 
 bool THttpCli::PageEnded() const { return d_->PageEnded(); }
+
+std::optional<BodyCutShort> THttpCli::CutShort() const { return d_->CutShort(); }
 
 }  // namespace updater

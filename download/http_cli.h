@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "download/low_speed_meter.h"
+#include "download/reply_reader.h"
 
 namespace updater {
 
@@ -36,6 +38,9 @@ class EHttpException : public std::runtime_error {
 };
 
 enum class THttpRequest { httpGET };
+
+// The relocations one request follows; the next one ends it with 10062.
+inline constexpr int kMaxRelocations = 20;
 
 struct RequestLimits {
   // Everything one request delivers, across relocations and the Basic
@@ -55,7 +60,8 @@ class THttpCli : public QObject {
   // Read when a request starts.
   QByteArray URL;
 
-  // Kept for the window's start sequence; it changes nothing on this platform.
+  // The window sets it before every request; a no-op, since this client only
+  // ever waits on the thread's own event loop.
   void SetMultiThreaded(bool value);
 
   // Starts a GET of URL and returns at once. Throws
@@ -95,6 +101,10 @@ class THttpCli : public QObject {
   // True when OnDocEnd came for the body of the request's last reply: false
   // when that reply had no body, or its body ended without a byte.
   bool PageEnded() const;
+  // How far the last body got when the server closed before its declared
+  // length or its last chunk: such a body gets no OnDocEnd, and the request
+  // ends with 10053. None for any other end.
+  std::optional<BodyCutShort> CutShort() const;
 
  private:
   class Private;

@@ -79,8 +79,6 @@ void HttpConnection::Open(const HttpTarget& target, std::string request, ReplyLi
   target_ = target;
   request_ = std::move(request);
   reader_.emplace(limits);
-  sessionConnected_ = false;
-  handlerThrew_ = false;
   meter_ = LowSpeedMeter(lowSpeedLimit);
   meter_.Start(LowSpeedMeter::Clock::now());
   speedTimer_.start(
@@ -88,6 +86,7 @@ void HttpConnection::Open(const HttpTarget& target, std::string request, ReplyLi
   if (const auto address = LiteralAddress(target_.host)) return ConnectTo(*address);
   if (IsBracketed(target_.host))
     return End(wsa::kHostNotFound, QStringLiteral("The IPv6 address is not valid"));
+  SetStage(Stage::LookingUp);
   lookupId_ = QHostInfo::lookupHost(QString::fromLatin1(target_.host), &context_,
                                     [this](const QHostInfo& info) { OnLookedUp(info); });
 }
@@ -97,8 +96,13 @@ const ReplyHeader& HttpConnection::Header() const {
   return reader_ ? reader_->Header() : kNone;
 }
 
+std::optional<BodyCutShort> HttpConnection::CutShort() const {
+  return reader_ ? reader_->CutShort() : std::nullopt;
+}
+
 void HttpConnection::OnLookedUp(const QHostInfo& info) {
-  lookupId_ = -1;
+  // The lookup is over; a connection, or the failure to make one, follows.
+  SetStage(Stage::Connecting);
   if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
     const std::uint16_t code = WsaErrorFor(info.error());
     return End(code ? code : wsa::kHostNotFound, info.errorString());
@@ -107,6 +111,7 @@ void HttpConnection::OnLookedUp(const QHostInfo& info) {
 }
 
 void HttpConnection::ConnectTo(const QHostAddress& address) {
+  SetStage(Stage::Connecting);
   socket_ = target_.tls ? NewTlsSocket() : new QTcpSocket(&context_);
   QObject::connect(socket_, &QAbstractSocket::readyRead, &context_, [this] { OnReadyRead(); });
   QObject::connect(socket_, &QAbstractSocket::disconnected, &context_,
@@ -136,7 +141,7 @@ QSslSocket* HttpConnection::NewTlsSocket() {
 }
 
 void HttpConnection::OnConnected() {
-  sessionConnected_ = true;
+  SetStage(Stage::Reading);
   probe_.Attach(socket_->socketDescriptor());
   listener_.OnSessionConnected();
   if (socket_) socket_->write(request_.data(), static_cast<qint64>(request_.size()));
@@ -150,7 +155,7 @@ void HttpConnection::OnReadyRead() {
     const QByteArray batch = socket_->read(socket_->bytesAvailable());
     if (batch.isEmpty()) return;
     meter_.Count(static_cast<std::uint64_t>(batch.size()));
-    if (handlerThrew_) return;
+    if (stage_ == Stage::Dropping) return;
     Read([&] { reader_->Feed(batch.constData(), static_cast<std::size_t>(batch.size())); });
   } catch (const std::bad_alloc&) {
     End(wsa::kNoBuffers, kOutOfMemory);
@@ -188,7 +193,7 @@ bool HttpConnection::Deliver() {
     case Delivery::HandlerThrew:
       // The rest of the reply is dropped. The request ends at once when the
       // reply was complete, else when the server closes.
-      handlerThrew_ = true;
+      SetStage(Stage::Dropping);
       if (reader_->State() == ReplyState::Complete) End(0, {});
       return false;
   }
@@ -216,7 +221,7 @@ void HttpConnection::ReplyRead() {
 }
 
 void HttpConnection::OnDisconnected() {
-  if (!sessionConnected_) {
+  if (stage_ == Stage::Connecting) {
     // Closed during the TLS handshake.
     const QString reason = socket_->errorString();
     listener_.OnSocketError();
@@ -229,7 +234,7 @@ void HttpConnection::OnDisconnected() {
   if (probe_.WasReset())
     return FailTransfer(wsa::kConnectionReset,
                         QStringLiteral("The connection was reset by the peer"));
-  if (handlerThrew_) return End(0, {});
+  if (stage_ == Stage::Dropping) return End(0, {});
   Read([this] { reader_->Close(); });
 }
 
@@ -237,7 +242,7 @@ void HttpConnection::OnSocketFailure(QAbstractSocket::SocketError error) {
   if (error == QAbstractSocket::RemoteHostClosedError) return;  // OnDisconnected follows
   const QString reason = socket_->errorString();
   const std::uint16_t code = WsaErrorFor(error, reason);
-  if (!sessionConnected_ && IsConnectFailure(code)) {
+  if (stage_ == Stage::Connecting && IsConnectFailure(code)) {
     // A refused or timed-out attempt is reported like a connection that ends at once.
     listener_.OnSessionConnected();
     return End(code, reason);
@@ -251,18 +256,25 @@ void HttpConnection::OnSpeedCheck() {
   const QString reason = QStringLiteral("Less than %1 bytes per second for %2 ms")
                              .arg(lowSpeedLimit.bytesPerSecond)
                              .arg(lowSpeedLimit.time.count());
-  if (lookupId_ >= 0) return End(wsa::kTimedOut, reason);
-  if (!sessionConnected_) {
-    listener_.OnSessionConnected();
-    return End(wsa::kTimedOut, reason);
+  switch (stage_) {
+    case Stage::Idle:
+      return;
+    case Stage::LookingUp:
+      return End(wsa::kTimedOut, reason);
+    case Stage::Connecting:
+      listener_.OnSessionConnected();
+      return End(wsa::kTimedOut, reason);
+    case Stage::Reading:
+    case Stage::Dropping:
+      return FailTransfer(wsa::kTimedOut, reason);
   }
-  FailTransfer(wsa::kTimedOut, reason);
 }
 
-// Ends a connection that broke: a body that has begun ends with what arrived.
+// Ends a connection that broke: a body that has begun ends with what arrived,
+// unless the server's close cut it short.
 void HttpConnection::FailTransfer(std::uint16_t code, const QString& reason) {
-  if (reader_ && !handlerThrew_) {
-    reader_->Close();
+  if (reader_ && stage_ != Stage::Dropping) {
+    reader_->Interrupt();
     // What a handler throws here is dropped like any exception of the body events.
     if (DeliverBatch() == Delivery::OutOfMemory) return End(wsa::kNoBuffers, kOutOfMemory);
   }
@@ -274,10 +286,12 @@ void HttpConnection::End(std::uint16_t code, const QString& reason) {
   listener_.OnConnectionEnded(code, reason);
 }
 
+void HttpConnection::SetStage(Stage stage) { stage_ = stage; }
+
 void HttpConnection::Close() {
   speedTimer_.stop();
-  if (lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
-  lookupId_ = -1;
+  if (stage_ == Stage::LookingUp) QHostInfo::abortHostLookup(lookupId_);
+  SetStage(Stage::Idle);
   probe_.Release();
   if (!socket_) return;
   socket_->disconnect(&context_);

@@ -65,8 +65,20 @@ class HttpConnection {
   // The header of the reply being read, or of the last one read; empty
   // before any was.
   const ReplyHeader& Header() const;
+  // How far the body of the reply got when the server's close cut it short.
+  std::optional<BodyCutShort> CutShort() const;
 
  private:
+  // Where the connection stands; SetStage alone changes it.
+  enum class Stage {
+    Idle,        // nothing open: before Open, after Close
+    LookingUp,   // the host's name is being looked up
+    Connecting,  // the TCP connection or the TLS handshake is under way
+    Reading,     // connected: the request went out, the reply is being read
+    Dropping,    // a body handler threw: the rest of the reply is dropped until the close
+  };
+  void SetStage(Stage stage);
+
   void OnLookedUp(const QHostInfo& info);
   void ConnectTo(const QHostAddress& address);
   QSslSocket* NewTlsSocket();
@@ -92,11 +104,10 @@ class HttpConnection {
 
   HttpTarget target_;
   std::string request_;
-  int lookupId_ = -1;
+  Stage stage_ = Stage::Idle;
+  int lookupId_ = -1;  // of the lookup, while LookingUp
   QPointer<QTcpSocket> socket_;
   std::optional<ReplyReader> reader_;
-  bool sessionConnected_ = false;
-  bool handlerThrew_ = false;
 };
 
 }  // namespace updater

@@ -10,10 +10,14 @@
 
 namespace updater {
 
+// The limit of a real download.
+inline constexpr std::uint64_t kLowSpeedBytesPerSecond = 1024;
+inline constexpr std::chrono::seconds kLowSpeedTime{30};
+
 // A transfer that stays below `bytesPerSecond` on average over `time` fails.
 struct LowSpeedLimit {
-  std::uint64_t bytesPerSecond = 1024;
-  std::chrono::milliseconds time{30 * 1000};
+  std::uint64_t bytesPerSecond = kLowSpeedBytesPerSecond;
+  std::chrono::milliseconds time{kLowSpeedTime};
 };
 
 class LowSpeedMeter {

@@ -15,7 +15,8 @@
 //   10048 WSAEADDRINUSE     Qt's AddressInUseError
 //   10049 WSAEADDRNOTAVAIL  Qt's SocketAddressNotAvailableError
 //   10051 WSAENETUNREACH    Qt's NetworkError (network or host unreachable)
-//   10053 WSAECONNABORTED   the connection closed in the middle of the reply header;
+//   10053 WSAECONNABORTED   the connection closed in the middle of the reply header, or
+//                           before the body's declared length or its last chunk;
 //                           Qt's ProxyConnectionClosedError
 //   10054 WSAECONNRESET     the connection was reset by the peer
 //   10055 WSAENOBUFS        the bodies of one request beyond 256 MiB, a header beyond
@@ -137,6 +138,8 @@ ReplyFaultEnd EndOf(ReplyFault fault) {
        {wsa::kProtocolType, "The reply gives two different lengths"}},
       {ReplyFault::ClosedInHeader,
        {wsa::kConnectionAborted, "The connection closed in the middle of the reply header"}},
+      {ReplyFault::ClosedInBody,
+       {wsa::kConnectionAborted, "The connection closed before the end of the reply's body"}},
       {ReplyFault::TooLarge, {wsa::kNoBuffers, "The reply is too large"}},
   };
   for (const auto& [known, end] : kEnds) {

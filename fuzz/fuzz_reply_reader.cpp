@@ -138,6 +138,12 @@ void CheckBody(const Outcome& outcome, const ReplyLimits& limits) {
   if (outcome.state == ReplyState::Complete && !outcome.body.empty()) {
     FUZZ_REQUIRE(outcome.bodyEnds == 1);
   }
+  // A sized body is whole only at its length; one that the close cut short never ends.
+  if (outcome.state == ReplyState::Complete && outcome.bodyBegins == 1 && !header.chunked &&
+      header.contentLength) {
+    FUZZ_REQUIRE(outcome.body.size() == *header.contentLength);
+  }
+  if (outcome.fault == ReplyFault::ClosedInBody) FUZZ_REQUIRE(outcome.bodyEnds == 0);
 }
 
 ReplyLimits ChooseLimits(FuzzedDataProvider& input) {

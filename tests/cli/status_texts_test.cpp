@@ -29,6 +29,9 @@ TEST(ErrorCodeText, EachNumberOfTheTableFollowedByItsReason) {
        "Error code: 10061 (the connection was refused: nothing listens at that host and port)"},
       {11001, {}, "Error code: 11001 (the host name does not exist)"},
       {10062, {}, "Error code: 10062 (more than 20 relocations in one request)"},
+      {10060,
+       {},
+       "Error code: 10060 (timed out: less than 1,024 bytes per second over 30 seconds)"},
       // A TLS failure names what failed; other numbers keep the table's reason alone.
       {10013, "The certificate has expired",
        "Error code: 10013 (the TLS handshake failed or the server's certificate is not trusted: "
@@ -120,13 +123,44 @@ TEST(RequestDoneText, ARequestWithoutAPageSaysWhatTheLastReplyWas) {
       {"interim replies are not the last reply",
        {{"HTTP/1.1 103 Early Hints\r\n\r\nHTTP/1.1 304 Not Modified\r\n\r\n"}},
        "Requesting URL to webserver (the site answered 304 Not Modified)"},
-      {"a body that ended before its first byte",
-       {{"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n"}},
+      {"a body framed by the close that ended before its first byte",
+       {{"HTTP/1.0 200 OK\r\n\r\n"}},
        "Requesting URL to webserver (the site answered 200 OK)"},
       {"a close without a reply", {{""}}, "Requesting URL to webserver (the site sent no reply)"},
   };
   for (const Case& c : cases) {
     ScriptedServer server(c.script);
+    EXPECT_EQ(DoneRequest(server.Url("/")).Text().toStdString(), c.shown) << c.what;
+  }
+}
+
+// A close short of the declared length or of the last chunk says how far
+// the page got, its numbers grouped by thousands.
+TEST(RequestDoneText, APageCutShortByTheCloseSaysHowFarItGot) {
+  const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  struct Case {
+    const char* what;
+    test::Exchange reply;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"one byte short",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n123456789"},
+       "Error code: 10053 (the connection closed after 9 of 10 bytes)"},
+      {"half of a long page",
+       test::Filled("HTTP/1.1 200 OK\r\nContent-Length: 102400\r\n\r\n", 51200),
+       "Error code: 10053 (the connection closed after 51,200 of 102,400 bytes)"},
+      {"nothing of a one-byte page",
+       {"HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\n"},
+       "Error code: 10053 (the connection closed after 0 of 1 byte)"},
+      {"every chunk but the last",
+       {chunkedHead + "5\r\nhello\r\n"},
+       "Error code: 10053 (the connection closed before the last chunk, after 5 bytes)"},
+      {"inside a long chunk", test::Filled(chunkedHead + "200000\r\n", 1234567),
+       "Error code: 10053 (the connection closed before the last chunk, after 1,234,567 bytes)"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server({c.reply});
     EXPECT_EQ(DoneRequest(server.Url("/")).Text().toStdString(), c.shown) << c.what;
   }
 }

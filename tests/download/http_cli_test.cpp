@@ -211,6 +211,44 @@ TEST_F(HttpCliTest, ResetDuringBodyEndsDocumentAndReports10054) {
   EXPECT_EQ(recorder.events, (Events{"connected", "begin", "data:partial", "end", "done:10054"}));
 }
 
+struct CutCase {
+  const char* label;
+  QByteArray reply;
+  Events events;
+};
+
+// A close before the declared length or before the last chunk fails the
+// request with 10053 and gives the body no end, so no page is read from it;
+// at the exact length, or after the last chunk, the page is whole.
+TEST_F(HttpCliTest, ACloseShortOfTheBodysEndFailsTheRequestWithoutEndingTheBody) {
+  const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const CutCase cases[] = {
+      {"one byte short",
+       "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\npage",
+       {"connected", "begin", "data:page", "done:10053"}},
+      {"the exact length",
+       "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npage",
+       {"connected", "begin", "data:page", "end", "done:0"}},
+      {"every chunk but the last",
+       chunkedHead + "4\r\npage\r\n",
+       {"connected", "begin", "data:page", "done:10053"}},
+      {"inside a chunk's size line",
+       chunkedHead + "4\r\npage\r\n1",
+       {"connected", "begin", "data:page", "done:10053"}},
+      {"after the last chunk",
+       chunkedHead + "4\r\npage\r\n0\r\n\r\n",
+       {"connected", "begin", "data:page", "end", "done:0"}},
+  };
+  for (const CutCase& c : cases) {
+    recorder.events.clear();
+    recorder.doneCount = 0;
+    ScriptedServer server({{c.reply}});
+    Get(server.Url("/"));
+    EXPECT_EQ(recorder.events, c.events) << c.label;
+    EXPECT_EQ(client.PageEnded(), c.events[c.events.size() - 2] == "end") << c.label;
+  }
+}
+
 TEST_F(HttpCliTest, RefusedConnectionReports10061) {
   quint16 closedPort = 0;
   {

@@ -36,6 +36,7 @@ struct ReaderCase {
   int status = 0;  // checked when the header was read
   std::optional<std::string> location = std::nullopt;
   ReplyLimits limits = {};
+  std::optional<BodyCutShort> cut = std::nullopt;  // how far a body cut short got
 };
 
 struct Outcome {
@@ -44,6 +45,7 @@ struct Outcome {
   ReplyFault fault;
   bool headerRead;
   ReplyHeader header;
+  std::optional<BodyCutShort> cut;
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.label; }
@@ -63,13 +65,19 @@ Outcome ReadInPieces(const ReaderCase& c, const std::vector<std::size_t>& cuts) 
     reader.Close();
     recorder.Add(reader.Body());
   }
-  return {recorder.events, reader.State(), reader.Fault(), reader.HeaderRead(), reader.Header()};
+  return {recorder.events,     reader.State(),  reader.Fault(),
+          reader.HeaderRead(), reader.Header(), reader.CutShort()};
 }
 
 void ExpectOutcome(const ReaderCase& c, const Outcome& got, const std::string& how) {
   EXPECT_EQ(got.events, c.events) << how;
   EXPECT_EQ(got.state, c.state) << how;
   EXPECT_EQ(got.fault, c.fault) << how;
+  EXPECT_EQ(got.cut.has_value(), c.cut.has_value()) << how;
+  if (got.cut && c.cut) {
+    EXPECT_EQ(got.cut->received, c.cut->received) << how;
+    EXPECT_EQ(got.cut->declared, c.cut->declared) << how;
+  }
   if (c.status != 0) {
     ASSERT_TRUE(got.headerRead) << how;
     EXPECT_EQ(got.header.status, c.status) << how;
@@ -180,13 +188,6 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplyState::Complete,
                    ReplyFault::None,
                    200},
-        ReaderCase{"ChunkedCutShortByClose",
-                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8\r\nabc",
-                   true,
-                   {"begin", "data:abc", "end"},
-                   ReplyState::Complete,
-                   ReplyFault::None,
-                   200},
         ReaderCase{"BodyUntilClose",
                    "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nall of it\r\n",
                    true,
@@ -208,17 +209,89 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplyState::Complete,
                    ReplyFault::None,
                    200},
+        // A close short of the declared length or of the last chunk fails the
+        // reply, and its body gets no end; at the exact length it is whole.
         ReaderCase{"DeclaredLengthCutShortByClose",
                    "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial",
                    true,
-                   {"begin", "data:partial", "end"},
+                   {"begin", "data:partial"},
+                   ReplyState::Failed,
+                   ReplyFault::ClosedInBody,
+                   200,
+                   std::nullopt,
+                   {},
+                   BodyCutShort{7, 100}},
+        ReaderCase{"DeclaredLengthOneByteShort",
+                   "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n123456789",
+                   true,
+                   {"begin", "data:123456789"},
+                   ReplyState::Failed,
+                   ReplyFault::ClosedInBody,
+                   200,
+                   std::nullopt,
+                   {},
+                   BodyCutShort{9, 10}},
+        ReaderCase{"DeclaredLengthExactThenClose",
+                   "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1234567890",
+                   true,
+                   {"begin", "data:1234567890", "end"},
                    ReplyState::Complete,
                    ReplyFault::None,
                    200},
-        ReaderCase{"CloseBeforeAnyBodyByteGivesNoEnd",
+        ReaderCase{"CloseBeforeAnyBodyByteOfADeclaredLength",
                    "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n",
                    true,
                    {"begin"},
+                   ReplyState::Failed,
+                   ReplyFault::ClosedInBody,
+                   200,
+                   std::nullopt,
+                   {},
+                   BodyCutShort{0, 100}},
+        ReaderCase{"ChunkedCutInsideAChunk",
+                   kChunkedHeader + "8\r\nabc",
+                   true,
+                   {"begin", "data:abc"},
+                   ReplyState::Failed,
+                   ReplyFault::ClosedInBody,
+                   200,
+                   std::nullopt,
+                   {},
+                   BodyCutShort{3, std::nullopt}},
+        ReaderCase{"ChunkedWholeButTheLastChunk",
+                   kChunkedHeader + "5\r\nhello\r\n6\r\n world\r\n",
+                   true,
+                   {"begin", "data:hello world"},
+                   ReplyState::Failed,
+                   ReplyFault::ClosedInBody,
+                   200,
+                   std::nullopt,
+                   {},
+                   BodyCutShort{11, std::nullopt}},
+        ReaderCase{"ChunkedCutInsideASizeLine",
+                   kChunkedHeader + "5\r\nhello\r\n1a;ext",
+                   true,
+                   {"begin", "data:hello"},
+                   ReplyState::Failed,
+                   ReplyFault::ClosedInBody,
+                   200,
+                   std::nullopt,
+                   {},
+                   BodyCutShort{5, std::nullopt}},
+        ReaderCase{"ChunkedCutInsideTheLastChunksSizeLine",
+                   kChunkedHeader + "5\r\nhello\r\n0",
+                   true,
+                   {"begin", "data:hello"},
+                   ReplyState::Failed,
+                   ReplyFault::ClosedInBody,
+                   200,
+                   std::nullopt,
+                   {},
+                   BodyCutShort{5, std::nullopt}},
+        ReaderCase{"ChunkedWithTheLastChunkThenClose",
+                   kChunkedHeader + "5\r\nhello\r\n0\r\n\r\n",
+                   true,
+                   {"begin", "data:hello", "end"},
                    ReplyState::Complete,
                    ReplyFault::None,
                    200},
@@ -381,6 +454,34 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt,
                    ReplyLimits{.maxBodyBytes = 5}}),
     test::CaseLabel());
+
+// A connection that breaks off (a reset, a time-out) ends a body that has
+// begun with what arrived, whatever its framing; the request's error number
+// tells that it broke.
+TEST(ReplyReaderInterrupt, EndsABodyWithWhatArrived) {
+  struct Case {
+    const char* label;
+    std::string stream;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"sized",
+       "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial",
+       {"begin", "data:partial", "end"}},
+      {"chunked", kChunkedHeader + "8\r\nabc", {"begin", "data:abc", "end"}},
+      {"nothing of the body yet", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n", {"begin"}},
+  };
+  for (const Case& c : cases) {
+    BodyRecorder recorder;
+    ReplyReader reader;
+    reader.Feed(c.stream);
+    recorder.Add(reader.Body());
+    reader.Interrupt();
+    recorder.Add(reader.Body());
+    EXPECT_EQ(recorder.events, c.events) << c.label;
+    EXPECT_FALSE(reader.CutShort()) << c.label;
+  }
+}
 
 const std::string kStatus = "HTTP/1.1 204 No Content\r\n";  // 25 bytes
 const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";

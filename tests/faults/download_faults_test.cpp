@@ -253,8 +253,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReplyCase{"HeaderLineOf1MiB",
                         Filled("HTTP/1.0 200 OK\r\nX-Filler: ", 1024 * 1024, "\r\n\r\n" + kPage),
                         ErrorText(wsa::kNoBuffers), 0},
+        // A close inside a chunk is a page cut short: no members are read from it.
         BrokenReplyCase{"ChunkBeyondTheStream", Exchange{kChunkedHead + "7fffffff\r\n" + kPage},
-                        QStringLiteral("file downloaded"), kPage.size()},
+                        QStringLiteral("Error code: 10053 (the connection closed before the last "
+                                       "chunk, after %1 bytes)")
+                            .arg(kPage.size()),
+                        kPage.size()},
         BrokenReplyCase{"NegativeChunkSize",
                         Exchange{kChunkedHead + "-10\r\n" + kPage + "\r\n0\r\n\r\n"},
                         ErrorText(wsa::kProtocolType), 0},
@@ -290,10 +294,14 @@ INSTANTIATE_TEST_SUITE_P(
             Exchange{QByteArray(
                 "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1\0.evil.example/\r\n\r\n", 65)},
             ErrorText(wsa::kProtocolType), 0},
+        // A length beyond any limit is kept as 2^60, short of which the close comes.
         BrokenReplyCase{
             "ContentLengthOf2To64",
             Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + kPage},
-            QStringLiteral("file downloaded"), kPage.size()}),
+            QStringLiteral("Error code: 10053 (the connection closed after %1 of "
+                           "1,152,921,504,606,846,976 or more bytes)")
+                .arg(kPage.size()),
+            kPage.size()}),
     test::CaseLabel());
 
 }  // namespace
