@@ -270,14 +270,9 @@ void HttpConnection::OnSpeedCheck() {
   }
 }
 
-// Ends a connection that broke: a body that has begun ends with what arrived,
-// unless the server's close cut it short.
+// Ends a connection that broke. A body that has begun does not end: a page
+// that stopped arriving is not a page, so nothing is read from it.
 void HttpConnection::FailTransfer(std::uint16_t code, const QString& reason) {
-  if (reader_ && stage_ != Stage::Dropping) {
-    reader_->Interrupt();
-    // What a handler throws here is dropped like any exception of the body events.
-    if (DeliverBatch() == Delivery::OutOfMemory) return End(wsa::kNoBuffers, kOutOfMemory);
-  }
   End(code, reason);
 }
 

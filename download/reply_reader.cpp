@@ -53,11 +53,6 @@ ReplyFault ReplyReader::FaultAtClose() const {
                                                              : ReplyFault::ClosedInBody;
 }
 
-void ReplyReader::Interrupt() {
-  batch_ = {};
-  EndOpenBody();
-}
-
 std::optional<BodyCutShort> ReplyReader::CutShort() const {
   if (fault_ != ReplyFault::ClosedInBody) return std::nullopt;
   const ReplyHeader& header = Header();
@@ -122,9 +117,10 @@ void ReplyReader::EndBody() {
   batch_.ends = true;
 }
 
-// A body that the close cut short gets no end: what arrived of it is no page.
+// Only a whole reply's body ends: what arrived of one that the close cut
+// short, or that failed, is no page.
 void ReplyReader::EndOpenBody() {
-  if (bodyOpen_ && bodyData_.Bytes() > 0 && fault_ != ReplyFault::ClosedInBody) EndBody();
+  if (bodyOpen_ && bodyData_.Bytes() > 0 && phase_ == Phase::Done) EndBody();
 }
 
 void ReplyReader::Fail(ReplyFault fault) {

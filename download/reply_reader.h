@@ -24,8 +24,8 @@ namespace updater {
 // What one piece, or the connection's end, gave of the body, in this order.
 struct BodyBatch {
   bool begins = false;
-  // Valid until the next Feed, Close or Interrupt, and no longer than the
-  // piece it was fed in.
+  // Valid until the next Feed or Close, and no longer than the piece it was
+  // fed in.
   std::string_view data;
   bool ends = false;
   bool Empty() const { return !begins && data.empty() && !ends; }
@@ -50,12 +50,8 @@ class ReplyReader {
   // when it received at least one byte; a sized or chunked body that has not
   // reached its end fails, and does not end.
   ReplyState Close();
-  // The connection broke off (a reset, a time-out, a fault): a body that has
-  // begun and received at least one byte ends with what arrived, whatever its
-  // framing. Nothing is fed after it.
-  void Interrupt();
 
-  // What the last Feed, Close or Interrupt gave of the body.
+  // What the last Feed or Close gave of the body.
   const BodyBatch& Body() const { return batch_; }
 
   ReplyState State() const;

@@ -200,7 +200,8 @@ TEST_F(HttpCliTest, CredentialsStayWithTheirOrigin) {
   EXPECT_EQ(other.Requests()[0], ExpectedRequest("/elsewhere", "127.0.0.1"));
 }
 
-TEST_F(HttpCliTest, ResetDuringBodyEndsDocumentAndReports10054) {
+// A page that stopped arriving is not a page: its body never ends.
+TEST_F(HttpCliTest, ResetDuringBodyReports10054AndEndsNoDocument) {
   if (test::RunningUnderWine())
     GTEST_SKIP() << "Wine 8 does not report a peer's reset to the socket as Windows does "
                     "(WSAECONNRESET), so this case cannot be checked here";
@@ -208,7 +209,7 @@ TEST_F(HttpCliTest, ResetDuringBodyEndsDocumentAndReports10054) {
       {{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial", Exchange::End::Hold}});
   recorder.afterData = [&server] { server.Reset(); };
   Get(server.Url("/"));
-  EXPECT_EQ(recorder.events, (Events{"connected", "begin", "data:partial", "end", "done:10054"}));
+  EXPECT_EQ(recorder.events, (Events{"connected", "begin", "data:partial", "done:10054"}));
 }
 
 struct CutCase {
@@ -408,12 +409,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "http",
                  "HTTP/1.0 200 OK\r\nContent-Length: 9999\r\n\r\n",
                  kDrip,
-                 {"connected", "begin", "data", "end", "done:10060"}},
+                 {"connected", "begin", "data", "done:10060"}},
         DripCase{"InChunkedBody",
                  "http",
                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
                  QByteArray("1\r\na\r\n").repeated(200),
-                 {"connected", "begin", "data", "end", "done:10060"}}),
+                 {"connected", "begin", "data", "done:10060"}}),
     test::CaseLabel());
 
 // A byte every 40 ms is 25 bytes per second, above a limit of 10: the
@@ -545,11 +546,11 @@ INSTANTIATE_TEST_SUITE_P(
         CapCase{"Relocations",
                 {{"HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 5\r\n\r\nmoved"},
                  {"HTTP/1.0 200 OK\r\n\r\nfinal page"}},
-                {"connected", "begin", "data:moved", "end", "connected", "begin", "data:fin", "end",
+                {"connected", "begin", "data:moved", "end", "connected", "begin", "data:fin",
                  "done:10055"}},
         CapCase{"BasicRetry",
                 {{kChallenge}, {"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\npage"}},
-                {"connected", "begin", "data:denied", "end", "connected", "begin", "data:pa", "end",
+                {"connected", "begin", "data:denied", "end", "connected", "begin", "data:pa",
                  "done:10055"}},
         CapCase{
             "RelocationWithTheCapSpent",

@@ -161,20 +161,20 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplyState::Complete,
                    ReplyFault::None,
                    200},
-        ReaderCase{"RunOfSmallChunksBeyondLimitEndsWithWhatFits",
+        ReaderCase{"RunOfSmallChunksBeyondLimitGivesWhatFitsAndNoEnd",
                    kChunkedHeader + Repeated("1\r\na\r\n", 100) + "0\r\n\r\n",
                    true,
-                   {"begin", "data:" + Repeated("a", 70), "end"},
+                   {"begin", "data:" + Repeated("a", 70)},
                    ReplyState::Failed,
                    ReplyFault::TooLarge,
                    200,
                    std::nullopt,
                    ReplyLimits{.maxBodyBytes = 70}},
-        ReaderCase{"ChunkedBeyondLimitEndsWithWhatFits",
+        ReaderCase{"ChunkedBeyondLimitGivesWhatFitsAndNoEnd",
                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: "
                    "chunked\r\n\r\n1\r\na\r\n1\r\nb\r\n3\r\ncde\r\n0\r\n\r\n",
                    true,
-                   {"begin", "data:abcd", "end"},
+                   {"begin", "data:abcd"},
                    ReplyState::Failed,
                    ReplyFault::TooLarge,
                    200,
@@ -444,44 +444,16 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplyState::Complete,
                    ReplyFault::None,
                    200},
-        ReaderCase{"BodyBeyondLimitEndsWithWhatFits",
+        ReaderCase{"BodyBeyondLimitGivesWhatFitsAndNoEnd",
                    "HTTP/1.0 200 OK\r\n\r\n123456789",
                    true,
-                   {"begin", "data:12345", "end"},
+                   {"begin", "data:12345"},
                    ReplyState::Failed,
                    ReplyFault::TooLarge,
                    200,
                    std::nullopt,
                    ReplyLimits{.maxBodyBytes = 5}}),
     test::CaseLabel());
-
-// A connection that breaks off (a reset, a time-out) ends a body that has
-// begun with what arrived, whatever its framing; the request's error number
-// tells that it broke.
-TEST(ReplyReaderInterrupt, EndsABodyWithWhatArrived) {
-  struct Case {
-    const char* label;
-    std::string stream;
-    std::vector<std::string> events;
-  };
-  const Case cases[] = {
-      {"sized",
-       "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial",
-       {"begin", "data:partial", "end"}},
-      {"chunked", kChunkedHeader + "8\r\nabc", {"begin", "data:abc", "end"}},
-      {"nothing of the body yet", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n", {"begin"}},
-  };
-  for (const Case& c : cases) {
-    BodyRecorder recorder;
-    ReplyReader reader;
-    reader.Feed(c.stream);
-    recorder.Add(reader.Body());
-    reader.Interrupt();
-    recorder.Add(reader.Body());
-    EXPECT_EQ(recorder.events, c.events) << c.label;
-    EXPECT_FALSE(reader.CutShort()) << c.label;
-  }
-}
 
 const std::string kStatus = "HTTP/1.1 204 No Content\r\n";  // 25 bytes
 const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
