@@ -1,6 +1,8 @@
 #include "app/save_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <optional>
@@ -53,6 +55,20 @@ bool TSaveDialog::ExecuteToolkitDialog() {
   if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return false;
   FileName = selectedFiles().first();
   return true;
+}
+
+void TSaveDialog::done(int result) {
+  HideNameSuggestions();
+  QFileDialog::done(result);
+}
+
+// Enter pressed while the suggestions for a typed name are open goes to their
+// popup, which hands it to the name field; the field confirms the dialog, and
+// the popup, left open by the toolkit, would stay over the window until the
+// next click.
+void TSaveDialog::HideNameSuggestions() {
+  const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (name != nullptr && name->completer() != nullptr) name->completer()->popup()->hide();
 }
 
 // The toolkit reads the patterns from a description's parentheses by its own

@@ -34,6 +34,9 @@ class TSaveDialog : public QFileDialog {
   // points call this before any test runs. The program never does.
   static void UseToolkitDialog(bool use = true) { toolkitDialog_ = use; }
 
+  // The toolkit dialog closes together with the name field's suggestions.
+  void done(int result) override;
+
  private:
   static inline bool toolkitDialog_ = false;
 
@@ -45,6 +48,7 @@ class TSaveDialog : public QFileDialog {
   bool ExecuteToolkitDialog();
   void MatchAsWindowsDoes();
   void MatchEntry(int index);
+  void HideNameSuggestions();
 };
 
 }  // namespace updater

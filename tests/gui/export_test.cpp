@@ -1,13 +1,16 @@
 // "Export .lua" from the user's side: the check of the bid fields, the preview,
 // the save dialog, and the file the add-on then loads.
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -230,6 +233,39 @@ TEST_F(ExportTest, AnExistingFileIsReplacedWithoutAQuestion) {
   old.close();
   ExportTo(target);
   EXPECT_EQ(FileBytes(target), QByteArray(kWorkedExampleFile));
+}
+
+// Typing a path makes the name field suggest the names it matches in a popup.
+// Enter, pressed in the dialog while the popup is open, goes to the popup and
+// confirms the dialog; the suggestions close with it instead of staying over
+// the window.
+TEST_F(ExportTest, EnterOnATypedExistingPathClosesTheSuggestionsWithTheDialog) {
+  const QString target = PathIn("old.lua");
+  test::WriteFile(target, "old");
+  QPointer<QWidget> suggestions;
+  Export([&](QFileDialog* dialog) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name != nullptr && name->completer() != nullptr) {
+      suggestions = name->completer()->popup();
+      // Keys reach the suggestions only while the dialog is the active window.
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog)) << "the dialog is not active";
+      name->clear();
+      QTest::keyClicks(name, target);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return suggestions->isVisible(); }, 5000))
+          << "no suggestions for the typed path";
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    }
+    EXPECT_NE(suggestions, nullptr) << "no name field with suggestions";
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "Enter did not confirm the dialog";
+      dialog->reject();
+    }
+  });
+  EXPECT_EQ(FileBytes(target), QByteArray(kWorkedExampleFile));
+  QApplication::processEvents();
+  ASSERT_NE(suggestions, nullptr);
+  EXPECT_FALSE(suggestions->isVisible()) << "the suggestions stay over the window";
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(ExportTest, ANameWithoutExtensionIsKeptAsTyped) {
