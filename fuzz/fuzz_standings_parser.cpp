@@ -27,6 +27,7 @@ using updater::ParseStandings;
 using updater::StandingsResult;
 
 constexpr std::string_view kMarker = "href=\"viewmember.php";
+constexpr std::string_view kDotSlashMarker = "href=\"./viewmember.php";
 constexpr std::size_t kPointsLineDistance = 7;
 
 using updater::fuzz::SplitLines;
@@ -67,10 +68,14 @@ void CheckRows(const StandingsResult& result, char separator, bool allowFloats) 
   }
 }
 
+bool IsMarkerLine(std::string_view line) {
+  return line.find(kMarker) != std::string_view::npos ||
+         line.find(kDotSlashMarker) != std::string_view::npos;
+}
+
 std::size_t MarkerLinesBefore(const std::vector<std::string_view>& lines, std::size_t end) {
-  return static_cast<std::size_t>(std::count_if(
-      lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end),
-      [](std::string_view line) { return line.find(kMarker) != std::string_view::npos; }));
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end), IsMarkerLine));
 }
 
 void CheckStop(const StandingsResult& result, const std::vector<std::string_view>& lines,
@@ -83,7 +88,7 @@ void CheckStop(const StandingsResult& result, const std::vector<std::string_view
   }
   FUZZ_REQUIRE(result.stopLine >= 1 && result.stopLine <= lines.size());
   const std::size_t markerLine = result.stopLine - 1;  // as an index into the lines
-  FUZZ_REQUIRE(lines[markerLine].find(kMarker) != std::string_view::npos);
+  FUZZ_REQUIRE(IsMarkerLine(lines[markerLine]));
   FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, markerLine));
   FUZZ_REQUIRE(!updater::DescribeStop(result).empty());
   if (result.end == End::MissingPointsLine) {

@@ -58,6 +58,34 @@ struct NamedReference {
 constexpr NamedReference kNamedReferences[] = {
     {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}};
 
+// The byte of the "%XX" at `at`, or nothing where none stands there or it
+// is the zero byte.
+std::optional<char> PercentEscapedByte(std::string_view text, std::size_t at) {
+  if (text[at] != '%' || text.size() - at < 3) return std::nullopt;
+  const int high = ascii::HexValue(text[at + 1]);
+  const int low = ascii::HexValue(text[at + 2]);
+  if (high < 0 || low < 0 || high + low == 0) return std::nullopt;
+  return static_cast<char>(high * 16 + low);
+}
+
+// What a site's HTML escaping writes for a character, with the '&' and ';'.
+struct SiteEscape {
+  std::string_view text;
+  char character;
+};
+constexpr SiteEscape kSiteEscapes[] = {
+    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#039;", '\''}};
+
+// The escape that stands at `at`, or none.
+const SiteEscape* SiteEscapeAt(std::string_view text, std::size_t at) {
+  if (text[at] != '&') return nullptr;
+  const std::string_view rest = text.substr(at);
+  for (const SiteEscape& escape : kSiteEscapes) {
+    if (rest.starts_with(escape.text)) return &escape;
+  }
+  return nullptr;
+}
+
 std::optional<unsigned> DigitValue(char digit, unsigned base) {
   const bool isDigit = base == 16 ? ascii::HexValue(digit) >= 0 : ascii::IsDigit(digit);
   if (!isDigit) return std::nullopt;
@@ -205,6 +233,38 @@ std::string WithReferencesDecoded(std::string_view text) {
   }
   decoded.append(text.substr(from));
   return decoded;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (const std::optional<char> byte = PercentEscapedByte(text, at)) {
+      decoded += *byte;
+      at += 2;
+    } else {
+      decoded += text[at] == '+' ? ' ' : text[at];
+    }
+  }
+  return decoded;
+}
+
+std::string WithSiteEscapingUndone(std::string_view text) {
+  std::string undone;
+  undone.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (const SiteEscape* escape = SiteEscapeAt(text, at)) {
+      undone += escape->character;
+      at += escape->text.size() - 1;
+    } else {
+      undone += text[at];
+    }
+  }
+  return undone;
+}
+
+std::string EncodedClassicMemberName(std::string_view bytes) {
+  return ClassicMemberName(WithSiteEscapingUndone(PercentDecoded(bytes)));
 }
 
 std::string ClassicMemberName(std::string_view bytes) {

@@ -35,4 +35,19 @@ std::string WithReferencesDecoded(std::string_view text);
 // or UTF-8 bytes, characters beyond its code page as numeric references.
 std::string ClassicMemberName(std::string_view bytes);
 
+// The bytes of a URL's query value: each "%XX" (two hexadecimal digits)
+// becomes its byte and each '+' a blank. A '%' without two digits after it
+// stays, and so does "%00": no name holds a zero byte.
+std::string PercentDecoded(std::string_view text);
+
+// The text with a site's own HTML escaping undone, once: &amp; &lt; &gt;
+// &quot; and &#039; become the character they stand for; what that gives is
+// not looked at again, so "&amp;#1051;" becomes "&#1051;".
+std::string WithSiteEscapingUndone(std::string_view text);
+
+// A name as a classic page writes it in a link that begins "./": the site
+// escaped it for HTML, then percent-encoded it. Both are undone before the
+// name rule of ClassicMemberName.
+std::string EncodedClassicMemberName(std::string_view bytes);
+
 }  // namespace updater

@@ -1,6 +1,7 @@
 #include "standings/standings_parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -13,9 +14,12 @@ namespace updater {
 
 namespace {
 
-// The member link. Its 'v' and 'b' seldom stand seven bytes apart elsewhere,
-// also not in links to other pages of the site ("viewitem.php").
-constexpr SearchText kMarker{"href=\"viewmember.php", 6, 13};
+// The member link's page, looked for by its 'v' and 'b', which seldom stand
+// seven bytes apart elsewhere, also not in links to other pages of the site
+// ("viewitem.php"). The link begins with one of the two starts before it.
+constexpr SearchText kMemberPage{"viewmember.php", 0, 7};
+constexpr std::string_view kLinkStart = "href=\"";
+constexpr std::string_view kDotSlashLinkStart = "href=\"./";
 constexpr std::size_t kPointsLineDistance =
     7;  // the points line lies seven lines below the marker line
 
@@ -49,6 +53,21 @@ StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::s
   return result;
 }
 
+// Whether `start` stands right before `at`.
+bool StandsBefore(std::string_view page, std::size_t at, std::string_view start) {
+  return at >= start.size() &&
+         std::memcmp(page.data() + at - start.size(), start.data(), start.size()) == 0;
+}
+
+// How the member link whose page's name starts at `at` writes the name;
+// nothing where no link starts there. The starts hold no line break, so the
+// one found lies in the line of `at`.
+std::optional<NameForm> LinkAt(std::string_view page, std::size_t at) {
+  if (StandsBefore(page, at, kLinkStart)) return NameForm::kAsStored;
+  if (StandsBefore(page, at, kDotSlashLinkStart)) return NameForm::kEncoded;
+  return std::nullopt;
+}
+
 }  // namespace
 
 StandingsResult ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats) {
@@ -56,37 +75,45 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
   StandingsResult result;
 
   std::size_t searchFrom = 0;  // always the start of a line
-  std::size_t markerPos;
-  while ((markerPos = scanner.Find<kMarker>(searchFrom)) != PageScanner::kNotFound) {
-    const std::size_t lineStart = scanner.LineStart(searchFrom, markerPos);
+  std::size_t findFrom = 0;    // on the line at `searchFrom`, past the last page name found
+  std::size_t pagePos;
+  while ((pagePos = scanner.Find<kMemberPage>(findFrom)) != PageScanner::kNotFound) {
+    const std::optional<NameForm> nameForm = LinkAt(page, pagePos);
+    if (!nameForm) {
+      findFrom = pagePos + 1;
+      continue;
+    }
+    const std::size_t lineStart = scanner.LineStart(searchFrom, pagePos);
     const std::optional<PageScanner::Lines> lines =
-        scanner.LineAndLineBelow(markerPos + kMarker.text.size(), kPointsLineDistance);
+        scanner.LineAndLineBelow(pagePos + kMemberPage.text.size(), kPointsLineDistance);
     if (!lines) {
       const std::size_t line = scanner.LineNumber(lineStart);
       return Stopped(
           std::move(result), StandingsResult::End::MissingPointsLine, line,
           "List index out of bounds (" + std::to_string(line + kPointsLineDistance) + ")");
     }
-    std::string name = ReadName(scanner.Slice(lineStart, lines->end));
+    std::string name = ReadName(scanner.Slice(lineStart, lines->end), *nameForm);
     const PointsField field = ReadPointsField(lines->below);
     if (!name.empty() && !field.points.empty() && field.hasClass) {
       std::optional<std::string> points =
           allowFloats ? std::nullopt : PlainWholeNumberText(field.points, decimalSeparator);
       if (!points) {
-        const std::string separated = WithDecimalSeparator(field.points, decimalSeparator);
-        points = NumberText(separated, decimalSeparator, allowFloats);
+        points = NumberText(ReadablePoints(field.points, decimalSeparator), decimalSeparator,
+                            allowFloats);
         if (!points) {
           return Stopped(std::move(result), StandingsResult::End::BadPoints,
-                         scanner.LineNumber(lineStart), BadPointsMessage(separated));
+                         scanner.LineNumber(lineStart),
+                         BadPointsMessage(WithDecimalSeparator(field.points, decimalSeparator)));
         }
       }
-      MakeRoomForRow(result.rows, markerPos + 1, page.size());
+      MakeRoomForRow(result.rows, pagePos + 1, page.size());
       MemberRow& row = result.rows.emplace_back();
       row.name = std::move(name);
       row.points = std::move(*points);
     }
 
     searchFrom = lines->nextStart;
+    findFrom = searchFrom;
   }
   return result;
 }

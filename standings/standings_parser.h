@@ -1,6 +1,7 @@
 #pragma once
-// Reads the member standings page: one row per member link, its name from the
-// link and its points from the line seven lines below.
+// Reads the member standings page: one row per member link (href="viewmember.php
+// as classic 1.3 writes it, href="./viewmember.php as 1.4 does), its name from
+// the link and its points from the line seven lines below.
 
 #include <cstddef>
 #include <string>
@@ -24,9 +25,9 @@ struct StandingsResult {
                              // quotes a points text by at most 40 bytes, then "..."
 };
 
-// Parses the page bytes (up to the first zero byte). `decimalSeparator`
-// replaces every '.' of a points text; `allowFloats` selects general-format
-// number text over whole numbers.
+// Parses the page bytes (up to the first zero byte). A points text loses the
+// ',' of a digit grouping ("1,010.50"); then `decimalSeparator` replaces its
+// every '.'; `allowFloats` selects general-format number text over whole numbers.
 StandingsResult ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats);
 
 // The status text for a read that stopped early, e.g.

@@ -15,7 +15,9 @@
 #include <optional>
 #include <vector>
 
+#include "testdata/classic_14_page.h"
 #include "tests/support/case_name.h"
+#include "tests/support/lua_chunk_reader.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/worked_example.h"
@@ -155,6 +157,20 @@ TEST_P(ProgramExportTest, AllowEmptyLetsAnEmptyPageReplaceMembers) {
   EXPECT_TRUE(FileBytes(PathIn("Quorvane.lua")).startsWith("QuorvaneUsers = {\r\n}\r\n"));
 }
 
+TEST_P(ProgramExportTest, ReadsAClassic14Page) {
+  ScriptedServer server({{Reply(QByteArray::fromStdString(testdata::Classic14Page()))}});
+  Settings(WorkedExampleSettings(server.Url("/dkp/listmembers.php")));
+  const Finished finished = Run({"--export", "Quorvane.lua"});
+  EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+  const std::vector<testdata::SiteMember>& members = testdata::Classic14Members();
+  EXPECT_EQ(finished.out,
+            QStringLiteral("Exported %1 members to Quorvane.lua").arg(members.size()));
+  test::LuaNumberTable expected;
+  for (const testdata::SiteMember& member : members)
+    expected[member.name] = std::stoll(member.wholePoints);
+  EXPECT_EQ(test::RunExportChunk(FileBytes(PathIn("Quorvane.lua")).toStdString()).users, expected);
+}
+
 struct FailureCase {
   const char* label;
   std::optional<QByteArray> page;  // nothing: no server listens at the address
@@ -196,26 +212,25 @@ class ProgramExportFailureTest : public ProgramExportTest {
       EXPECT_EQ(FileBytes(target), QByteArray(test::kWorkedExampleFile))
           << failure.label << ": the file must stay as it was";
     }
-    const QStringList expected = targetFolderExists ? QStringList{"Quorvane.lua", "config.ini"}
-                                                    : QStringList{"config.ini"};
+    const QStringList expected =
+        targetFolderExists ? QStringList{"Quorvane.lua", "config.ini"} : QStringList{"config.ini"};
     QStringList entries = QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden);
     entries.sort();
-    EXPECT_EQ(entries, expected)
-        << failure.label << ": no other file is left";
+    EXPECT_EQ(entries, expected) << failure.label << ": no other file is left";
   }
 };
 
 TEST_P(ProgramExportFailureTest, AFailureSaysWhyAndLeavesTheFileAsItWas) {
   const FailureCase cases[] = {
       {"refused", std::nullopt, "Min=0\r\n", "Quorvane.lua", "Error code: 10061", ""},
-      {"read stopped", MemberLines("Zorvak", "1") + MemberLines("Vexmar", "1,234.50"),
-       "Min=0\r\n", "Quorvane.lua", "Page read stopped at line ", "'1,234.50'"},
+      {"read stopped", MemberLines("Zorvak", "1") + MemberLines("Vexmar", "12,34.50"), "Min=0\r\n",
+       "Quorvane.lua", "Page read stopped at line ", "'12,34.50'"},
       {"numbers", kTwoMembersPage, "Min=abc\r\n", "Quorvane.lua",
        "There are error in numeric values", ""},
       {"empty page over members", kNoMembersPage, "Min=0\r\n", "Quorvane.lua", "file downloaded",
        "\nNot exported: "},
-      {"cannot create", kTwoMembersPage, "Min=0\r\n", "missing/Quorvane.lua",
-       "Cannot create file ", "Quorvane.lua"},
+      {"cannot create", kTwoMembersPage, "Min=0\r\n", "missing/Quorvane.lua", "Cannot create file ",
+       "Quorvane.lua"},
   };
   for (const FailureCase& failure : cases) {
     CheckFailure(failure);

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "testdata/classic_14_page.h"
 #include "tests/standings/reference_agreement.h"
 #include "tests/standings/scan_paths.h"
 #include "tests/support/case_name.h"
@@ -21,6 +22,11 @@ const std::string kFiller = "<td>filler</td>";
 
 std::string MarkerLine(const std::string& name) {
   return "<td><a href=\"viewmember.php?name=" + name + "\">" + name + "</a></td>";
+}
+
+// The member link as a 1.4 site writes it, with "./" before the page's name.
+std::string DotSlashMarkerLine(const std::string& name) {
+  return "<td><a href=\"./viewmember.php?s=&amp;name=" + name + "\">x</a></td>";
 }
 
 std::string PointsLine(const std::string& points) {
@@ -188,11 +194,54 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"Aldric", "15"}}},
             PageCase{"StopKeepsTheRowsBeforeIt",
                      GoodMember("Aldric", "3") + GoodMember("Bea", "2") +
-                         GoodMember("Cyr", "1,234.50") + GoodMember("Dana", "1"),
+                         GoodMember("Cyr", "12,34.50") + GoodMember("Dana", "1"),
                      {{"Aldric", "3"}, {"Bea", "2"}},
                      End::BadPoints,
                      17,
-                     "'1,234.50' is not a valid floating point value"},
+                     "'12,34.50' is not a valid floating point value"},
+            PageCase{"DotSlashLinkIsAMemberLink",
+                     Member(DotSlashMarkerLine("Zo%EB+Two"), PointsLine("3")),
+                     {{"Zo\xC3\xAB Two", "3"}}},
+            PageCase{"PercentAndPlusStayInAPlainLink",
+                     GoodMember("Zo%EB+Two", "3"),
+                     {{"Zo%EB+Two", "3"}}},
+            PageCase{"BothFormsOnOnePage",
+                     GoodMember("A+B", "1") + Member(DotSlashMarkerLine("A+B"), PointsLine("2")),
+                     {{"A+B", "1"}, {"A B", "2"}}},
+            PageCase{"TheFirstLinkOfALineDecidesTheForm",
+                     Member(DotSlashMarkerLine("A+B") + MarkerLine("C+D"), PointsLine("1")) +
+                         Member(MarkerLine("A+B") + DotSlashMarkerLine("C+D"), PointsLine("2")),
+                     {{"A B", "1"}, {"A+B", "2"}}},
+            PageCase{"PageNameWithoutALinkBeforeItIsNoMember",
+                     Member("<a href=\"../viewmember.php?name=A\"> href=\"/viewmember.php?name=B",
+                            PointsLine("1")) +
+                         "viewmember.php" + GoodMember("Cyr", "2"),
+                     {{"Cyr", "2"}}},
+            PageCase{"DotSlashLinkAmongTheLastSevenLines",
+                     JoinLines({kFiller, DotSlashMarkerLine("Bea"), kFiller}),
+                     {},
+                     End::MissingPointsLine,
+                     2,
+                     "List index out of bounds (8)"},
+            PageCase{"DotSlashLinkAtThePageStart",
+                     Member("href=\"./viewmember.php?name=Bea\"", PointsLine("1,000")),
+                     {{"Bea", "1000"}}},
+            PageCase{"GroupedPoints",
+                     GoodMember("Aldric", "1,010.50") + GoodMember("Bea", "-1,200") +
+                         GoodMember("Cyr", "12,345,678.25"),
+                     {{"Aldric", "1010.5"}, {"Bea", "-1200"}, {"Cyr", "12345678.25"}}},
+            PageCase{"MisgroupedPointsStopAsBefore",
+                     GoodMember("Aldric", "1,010.50") + GoodMember("Bea", "1,0100.50"),
+                     {{"Aldric", "1010.5"}},
+                     End::BadPoints,
+                     9,
+                     "'1,0100.50' is not a valid floating point value"},
+            PageCase{"GroupedPointsWithTextAfterThemAreQuotedWithTheirCommas",
+                     GoodMember("Aldric", "1,010.50x"),
+                     {},
+                     End::BadPoints,
+                     1,
+                     "'1,010.50x' is not a valid floating point value"},
             PageCase{"PointsTextOf40BytesIsQuotedWhole",
                      GoodMember("Aldric", std::string(39, '1') + "x"),
                      {},
@@ -261,9 +310,9 @@ TEST(ParseStandings, ReadsTheWorkedExample) {
 }
 
 TEST(ParseStandings, ReportsThePointsTextWithTheSeparatorInPlace) {
-  const StandingsResult result = ParseStandings(GoodMember("Aldric", "1,234.50"), ',', true);
+  const StandingsResult result = ParseStandings(GoodMember("Aldric", "12,34.50"), ',', true);
   EXPECT_EQ(result.end, End::BadPoints);
-  EXPECT_EQ(result.error, "'1,234,50' is not a valid floating point value");
+  EXPECT_EQ(result.error, "'12,34,50' is not a valid floating point value");
 }
 
 TEST(ParseStandings, ReadsNamesByTheNameRule) {
@@ -275,6 +324,37 @@ TEST(ParseStandings, ReadsNamesByTheNameRule) {
   EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"\x5A\x6F\xC3\xAB\xC3\x85", "1"},
                                                  {utf8, "2"},
                                                  {"\xD0\x9B\xD0\xB5\xD0\xB2", "3"}}));
+}
+
+TEST(ParseStandings, GroupedPointsReadTheSameUnderEveryLocaleAndMode) {
+  const std::string page = GoodMember("Aldric", "1,010.50") + GoodMember("Bea", "-1,200");
+  EXPECT_EQ(ParseStandings(page, '.', true).rows,
+            (std::vector<MemberRow>{{"Aldric", "1010.5"}, {"Bea", "-1200"}}));
+  EXPECT_EQ(ParseStandings(page, ',', true).rows,
+            (std::vector<MemberRow>{{"Aldric", "1010,5"}, {"Bea", "-1200"}}));
+  for (const char separator : {'.', ','}) {
+    EXPECT_EQ(ParseStandings(page, separator, false).rows,
+              (std::vector<MemberRow>{{"Aldric", "1010"}, {"Bea", "-1200"}}));
+  }
+}
+
+class Classic14PageTest : public test::OnScanPath<> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, Classic14PageTest, ::testing::ValuesIn(test::BuiltScanPaths()),
+                         test::ScanPathName());
+
+TEST_P(Classic14PageTest, ReadsEveryMemberByTheSitesEncoding) {
+  std::vector<MemberRow> floats, whole;
+  for (const testdata::SiteMember& member : testdata::Classic14Members()) {
+    floats.push_back({member.name, member.floatPoints});
+    whole.push_back({member.name, member.wholePoints});
+  }
+  const std::string page = testdata::Classic14Page();
+  const StandingsResult read = ParseStandings(page, '.', true);
+  EXPECT_EQ(read.end, End::Complete) << read.error;
+  EXPECT_EQ(read.rows, floats);
+  EXPECT_EQ(ParseStandings(page, ',', false).rows, whole);
+  ExpectSameAsBefore(page);
 }
 
 TEST(DescribeStop, NamesTheLineCountedFromOne) {
