@@ -12,7 +12,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <charconv>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "testdata/classic_14_page.h"
@@ -104,6 +106,10 @@ class ProgramExportTest : public testing::TestWithParam<Surroundings> {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     GetParam().change(environment);
+    if (!locale_.isEmpty()) {
+      environment.insert(QStringLiteral("LC_ALL"), locale_);
+      environment.insert(QStringLiteral("LANG"), locale_);
+    }
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder_.path());
     program.start(QStringLiteral(UPDATER_PROGRAM), arguments);
@@ -120,6 +126,7 @@ class ProgramExportTest : public testing::TestWithParam<Surroundings> {
   void Settings(const QByteArray& bytes) { WriteFile(PathIn("config.ini"), bytes); }
 
   QTemporaryDir folder_;
+  QString locale_;  // the program's LC_ALL and LANG where not empty
 };
 
 TEST_P(ProgramExportTest, WritesTheWindowsFileAndSaysSo) {
@@ -157,18 +164,37 @@ TEST_P(ProgramExportTest, AllowEmptyLetsAnEmptyPageReplaceMembers) {
   EXPECT_TRUE(FileBytes(PathIn("Quorvane.lua")).startsWith("QuorvaneUsers = {\r\n}\r\n"));
 }
 
-TEST_P(ProgramExportTest, ReadsAClassic14Page) {
-  ScriptedServer server({{Reply(QByteArray::fromStdString(testdata::Classic14Page()))}});
-  Settings(WorkedExampleSettings(server.Url("/dkp/listmembers.php")));
-  const Finished finished = Run({"--export", "Quorvane.lua"});
-  EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+// The Lua number of a points text: an integer where it has no '.'.
+test::LuaNumber LuaNumberOf(const std::string& points) {
+  const char* const end = points.data() + points.size();
+  if (points.find('.') == std::string::npos) {
+    long long whole = 0;
+    std::from_chars(points.data(), end, whole);
+    return whole;
+  }
+  double value = 0;
+  std::from_chars(points.data(), end, value);
+  return value;
+}
+
+TEST_P(ProgramExportTest, ReadsAClassic14PageUnderEitherDecimalSeparator) {
   const std::vector<testdata::SiteMember>& members = testdata::Classic14Members();
-  EXPECT_EQ(finished.out,
-            QStringLiteral("Exported %1 members to Quorvane.lua").arg(members.size()));
   test::LuaNumberTable expected;
   for (const testdata::SiteMember& member : members)
-    expected[member.name] = std::stoll(member.wholePoints);
-  EXPECT_EQ(test::RunExportChunk(FileBytes(PathIn("Quorvane.lua")).toStdString()).users, expected);
+    expected[member.name] = LuaNumberOf(member.floatPoints);
+  for (const char* locale : {"", "de_DE.UTF-8"}) {
+    locale_ = QString::fromLatin1(locale);
+    ScriptedServer server({{Reply(QByteArray::fromStdString(testdata::Classic14Page()))}});
+    QByteArray settings = WorkedExampleSettings(server.Url("/dkp/listmembers.php"));
+    settings.replace("AllowFloats=0", "AllowFloats=1");
+    Settings(settings);
+    const Finished finished = Run({"--export", "Quorvane.lua"});
+    EXPECT_EQ(finished.exitCode, 0) << locale << ": " << finished.err.toStdString();
+    EXPECT_EQ(finished.out,
+              QStringLiteral("Exported %1 members to Quorvane.lua").arg(members.size()));
+    EXPECT_EQ(test::RunExportChunk(FileBytes(PathIn("Quorvane.lua")).toStdString()).users, expected)
+        << locale;
+  }
 }
 
 struct FailureCase {
