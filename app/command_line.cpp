@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -123,7 +124,8 @@ class PageDownload {
  private:
   void ReadBody() {
     const std::string_view page(page_.constData(), static_cast<std::size_t>(page_.size()));
-    reading_ = ReadMembers(page, lastBodyStart_, FragmentOf(settings_.url).value_or(""),
+    const std::string_view lastBody = page.substr(std::min(lastBodyStart_, page.size()));
+    reading_ = ReadMembers(page, lastBody, PoolFromFragment(FragmentOf(settings_.url).value_or("")),
                            LocaleDecimalSeparator(), settings_.allowFloats);
     status_ = StatusAfterReading(*reading_, client_);
   }
@@ -156,7 +158,7 @@ int Export(const CommandLine& command) {
         "No file to export to: name one (updater --export FILE) or export once from the window"));
   PageDownload download(settings);
   const std::optional<MembersRead> reading = download.Run();
-  if (!reading || !reading->stop.empty()) return Failed(download.Status());
+  if (!reading || reading->stop != ReadStop::kNone) return Failed(download.Status());
   const std::optional<std::string> fileText =
       ExportFileText(reading->rows, settings, LocaleDecimalSeparator());
   if (!fileText) return Failed(QLatin1String(kNumericFieldsErrorText));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/displayed_text.h"
+#include "app/read_texts.h"
 #include "download/status_texts.h"
 
 namespace updater {
@@ -30,8 +31,8 @@ void AppendPiece(QByteArray& page, const char* buffer, int len) {
   page.append(buffer, len);
 }
 
-QString StatusAfterReading(const MembersRead& read, const THttpCli& client) {
-  if (!read.stop.empty()) return Decoded(read.stop);
+QString StatusAfterReading(const PageRead& read, const THttpCli& client) {
+  if (read.stop != ReadStop::kNone) return Decoded(ReadStopText(read));
   if (read.rows.empty()) return NoMembersText(client.StatusCode(), client.ReasonPhrase());
   return QLatin1String(kFileDownloadedText);
 }

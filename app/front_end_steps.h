@@ -19,6 +19,7 @@
 #include "export/lua_export.h"
 #include "settings/window_settings.h"
 #include "standings/member_row.h"
+#include "standings/page_read.h"
 #include "standings/read_members.h"
 
 namespace updater {
@@ -36,7 +37,7 @@ void AppendPiece(QByteArray& page, const char* buffer, int len);
 
 // The status text once the page is read: "file downloaded", why the read
 // stopped, or why `client`'s page gave no members.
-QString StatusAfterReading(const MembersRead& read, const THttpCli& client);
+QString StatusAfterReading(const PageRead& read, const THttpCli& client);
 
 // The add-on's file text, or nothing when one of the five numeric fields is no
 // number (then the status says kNumericFieldsErrorText).

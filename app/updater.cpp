@@ -395,8 +395,9 @@ void TFormUpdate::HttpCli1DocEnd() {
   members_->Clear();
   SetStatus(QLatin1String(kFileDownloadedText));
   const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
-  MembersRead read = ReadMembers(page, lastBodyStart_, fragment_, LocaleDecimalSeparator(),
-                                 CheckBox1->isChecked());
+  const std::string_view lastBody = page.substr(std::min(lastBodyStart_, page.size()));
+  MembersRead read = ReadMembers(page, lastBody, PoolFromFragment(fragment_),
+                                 LocaleDecimalSeparator(), CheckBox1->isChecked());
   const QString status = StatusAfterReading(read, *HttpCli1);
   members_->Append(std::move(read.rows));
   // A read that did not complete, or a page without members, says so.

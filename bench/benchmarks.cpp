@@ -99,7 +99,7 @@ void ParsePage(benchmark::State& state, PageShape shape) {
   const char separator = LocaleDecimalSeparator();
   std::size_t rows = 0;
   for (auto _ : state) {
-    StandingsResult result = ParseStandings(bytes, separator, false);
+    PageRead result = ParseStandings(bytes, separator, false);
     rows = result.rows.size();
     benchmark::DoNotOptimize(result);
   }
@@ -124,7 +124,7 @@ void BM_ParsePointsExport(benchmark::State& state) {
   const char separator = LocaleDecimalSeparator();
   std::size_t rows = 0;
   for (auto _ : state) {
-    MembersRead result = ReadMembers(page->second, 0, {}, separator, false);
+    MembersRead result = ReadMembers(page->second, page->second, std::nullopt, separator, false);
     rows = result.kind == PageKind::kPointsExport ? result.rows.size() : 0;
     benchmark::DoNotOptimize(result);
   }

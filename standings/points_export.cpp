@@ -11,7 +11,6 @@
 #include "standings/locale_number.h"
 #include "standings/member_fields.h"
 #include "standings/member_name.h"
-#include "standings/read_stop.h"
 #include "text/ascii_text.h"
 #include "text/line_breaks.h"
 
@@ -239,11 +238,6 @@ struct Player {
   std::optional<PoolPoints> points;
 };
 
-struct Pool {
-  std::string id;
-  std::string name;
-};
-
 // Walks the document from the root's start: `status` and `error` below the
 // root, each `players/player` with its `name`, `hidden` and `points`, and the
 // pools of `multidkp_pools`. Every element is read in one loop over the
@@ -252,7 +246,7 @@ class ExportReader {
  public:
   ExportReader(QXmlStreamReader& xml, const PointsRules& rules) : xml_(xml), rules_(rules) {}
 
-  PointsExportResult Read() {
+  PageRead Read() {
     while (NextChild()) {
       if (IsElement(u"status")) {
         siteError_ = Trimmed(Text(), kBlanks) == "0";
@@ -390,7 +384,7 @@ class ExportReader {
         Skip();
         continue;
       }
-      Pool pool;
+      ListedPool pool;
       while (NextChild()) {
         if (IsElement(u"id")) {
           pool.id = Trimmed(Text(), kBlanks);
@@ -415,56 +409,43 @@ class ExportReader {
     std::optional<std::string> points =
         NumberText(text, rules_.decimalSeparator, rules_.allowFloats);
     if (!points) {
-      badPoints_ = {player.points->line, ConvertErrorMessage(text)};
+      badPoints_ = {player.points->line, text};
       xml_.raiseError();
       return;
     }
     result_.rows.push_back({std::move(player.name), std::move(*points)});
   }
 
-  // "No pool 3 in this export (pools: 1 Default, 2 Events)".
-  std::string NoPoolMessage() const {
-    std::string message = "No pool " + rules_.pool->shown + " in this export (pools: ";
-    if (pools_.empty()) message += "none";
-    for (std::size_t i = 0; i < pools_.size(); ++i) {
-      if (i > 0) message += ", ";
-      message += pools_[i].id + " " + pools_[i].name;
-    }
-    return message + ")";
-  }
-
-  PointsExportResult Finish() {
-    if (siteError_) {
-      return {{}, PointsExportResult::End::SiteError, 0, std::move(siteMessage_)};
-    }
+  PageRead Finish() {
+    if (siteError_) return {{}, ReadStop::kSiteAnswer, 0, std::move(siteMessage_), {}};
     if (badPoints_) {
-      result_.end = PointsExportResult::End::Stopped;
+      result_.stop = ReadStop::kPointsNotANumber;
       result_.stopLine = badPoints_->line;
-      result_.message = std::move(badPoints_->message);
+      result_.detail = std::move(badPoints_->points);
     } else if (xml_.hasError()) {
       const QByteArray reason = xml_.errorString().toUtf8();
-      result_.end = PointsExportResult::End::Stopped;
+      result_.stop = ReadStop::kDocumentFault;
       result_.stopLine = static_cast<std::size_t>(xml_.lineNumber());
-      result_.message.assign(reason.constData(), static_cast<std::size_t>(reason.size()));
+      result_.detail.assign(reason.constData(), static_cast<std::size_t>(reason.size()));
     } else if (rules_.pool && !poolSeen_) {
-      return {{}, PointsExportResult::End::NoPool, 0, NoPoolMessage()};
+      return {{}, ReadStop::kNoPool, 0, rules_.pool->shown, std::move(pools_)};
     }
     return std::move(result_);
   }
 
   struct BadPoints {
     std::size_t line;
-    std::string message;
+    std::string points;  // with the decimal separator
   };
 
   QXmlStreamReader& xml_;
   PointsRules rules_;
-  PointsExportResult result_;
+  PageRead result_;
   int depth_ = 1;  // the root's children are read from its start
   bool siteError_ = false;
   std::string siteMessage_;
   std::optional<BadPoints> badPoints_;
-  std::vector<Pool> pools_;
+  std::vector<ListedPool> pools_;
   bool poolSeen_ = false;  // the pool asked for is listed or a player has it
 };
 
@@ -485,8 +466,8 @@ bool ReadToRoot(QXmlStreamReader& xml) {
   return false;
 }
 
-PointsExportResult StoppedAt(std::size_t line, std::string reason) {
-  return {{}, PointsExportResult::End::Stopped, line, std::move(reason)};
+PageRead StoppedAt(std::size_t line, std::string reason) {
+  return {{}, ReadStop::kDocumentFault, line, std::move(reason), {}};
 }
 
 }  // namespace
@@ -510,8 +491,8 @@ bool IsPointsExport(std::string_view body) {
          body.substr(0, start + *root + kRootName.size() + 1).find('\0') == std::string_view::npos;
 }
 
-PointsExportResult ReadPointsExport(std::string_view body, const std::optional<PoolRequest>& pool,
-                                    char decimalSeparator, bool allowFloats) {
+PageRead ReadPointsExport(std::string_view body, const std::optional<PoolRequest>& pool,
+                          char decimalSeparator, bool allowFloats) {
   const std::string_view page = UpToZeroByte(body);
   const std::size_t start = DocumentStart(page);
   const std::string_view document = page.substr(start);
@@ -531,34 +512,22 @@ PointsExportResult ReadPointsExport(std::string_view body, const std::optional<P
   QXmlStreamReader xml(&device);
   xml.setEntityExpansionLimit(kExpansionPerReference);
 
-  PointsExportResult result =
+  PageRead result =
       ReadToRoot(xml)
           ? ExportReader(xml, {pool, decimalSeparator, allowFloats}).Read()
           : StoppedAt(static_cast<std::size_t>(xml.lineNumber()), xml.errorString().toStdString());
-  if (result.end != PointsExportResult::End::Stopped) return result;
+  if (result.stop != ReadStop::kPointsNotANumber && result.stop != ReadStop::kDocumentFault)
+    return result;
   const std::size_t lastLine = LineBreaks(document.substr(0, limit.end)) + 1;
   if (!limit.reason.empty() && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
     result.stopLine = lastLine;
-    result.message = limit.reason;
+    result.stop = ReadStop::kDocumentFault;
+    result.detail = limit.reason;
   }
   // The XML reader can count a line break twice when it looks at markup again
   // that the document's end cut short; the stop is never past the last line.
   result.stopLine = std::min(result.stopLine, lastLine) + linesBefore;
   return result;
-}
-
-std::string DescribeEnd(const PointsExportResult& result) {
-  switch (result.end) {
-    case PointsExportResult::End::Complete:
-      return {};
-    case PointsExportResult::End::SiteError:
-      return "The site answered: " + result.message;
-    case PointsExportResult::End::NoPool:
-      return result.message;
-    case PointsExportResult::End::Stopped:
-      return PageReadStopped(result.stopLine, result.message);
-  }
-  return {};
 }
 
 }  // namespace updater

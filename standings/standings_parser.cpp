@@ -8,7 +8,6 @@
 #include "standings/locale_number.h"
 #include "standings/member_fields.h"
 #include "standings/page_scanner.h"
-#include "standings/read_stop.h"
 
 namespace updater {
 
@@ -20,15 +19,14 @@ namespace {
 constexpr SearchText kMemberPage{"viewmember.php", 0, 7};
 constexpr std::string_view kLinkStart = "href=\"";
 constexpr std::string_view kDotSlashLinkStart = "href=\"./";
-constexpr std::size_t kPointsLineDistance =
-    7;  // the points line lies seven lines below the marker line
 
-// The stop message quotes no more than this of a points text.
+// The stop quotes no more than this of a points text.
 constexpr std::size_t kQuotedPointsBytes = 40;
 
-std::string BadPointsMessage(std::string_view points) {
-  if (points.size() <= kQuotedPointsBytes) return ConvertErrorMessage(points);
-  return ConvertErrorMessage(std::string(points.substr(0, kQuotedPointsBytes)) + "...");
+std::string QuotedPoints(std::string points) {
+  if (points.size() <= kQuotedPointsBytes) return points;
+  points.resize(kQuotedPointsBytes);
+  return points + "...";
 }
 
 // Room for more rows when the list is full. Once enough rows give the rate,
@@ -45,11 +43,10 @@ void MakeRoomForRow(std::vector<MemberRow>& rows, std::size_t readBytes, std::si
 }
 
 // `lineIndex`: the member link line's index, counted from 0 as the page's lines are.
-StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t lineIndex,
-                        std::string error) {
-  result.end = end;
+PageRead Stopped(PageRead result, ReadStop stop, std::size_t lineIndex, std::string detail = {}) {
+  result.stop = stop;
   result.stopLine = lineIndex + 1;
-  result.error = std::move(error);
+  result.detail = std::move(detail);
   return result;
 }
 
@@ -70,9 +67,9 @@ std::optional<NameForm> LinkAt(std::string_view page, std::size_t at) {
 
 }  // namespace
 
-StandingsResult ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats) {
+PageRead ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats) {
   PageScanner scanner(page);
-  StandingsResult result;
+  PageRead result;
 
   std::size_t searchFrom = 0;  // always the start of a line
   std::size_t findFrom = 0;    // on the line at `searchFrom`, past the last page name found
@@ -87,10 +84,8 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
     const std::optional<PageScanner::Lines> lines =
         scanner.LineAndLineBelow(pagePos + kMemberPage.text.size(), kPointsLineDistance);
     if (!lines) {
-      const std::size_t line = scanner.LineNumber(lineStart);
-      return Stopped(
-          std::move(result), StandingsResult::End::MissingPointsLine, line,
-          "List index out of bounds (" + std::to_string(line + kPointsLineDistance) + ")");
+      return Stopped(std::move(result), ReadStop::kPointsLineMissing,
+                     scanner.LineNumber(lineStart));
     }
     std::string name = ReadName(scanner.Slice(lineStart, lines->end), *nameForm);
     const PointsField field = ReadPointsField(lines->below);
@@ -101,9 +96,9 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
         points = NumberText(ReadablePoints(field.points, decimalSeparator), decimalSeparator,
                             allowFloats);
         if (!points) {
-          return Stopped(std::move(result), StandingsResult::End::BadPoints,
+          return Stopped(std::move(result), ReadStop::kPointsNotANumber,
                          scanner.LineNumber(lineStart),
-                         BadPointsMessage(WithDecimalSeparator(field.points, decimalSeparator)));
+                         QuotedPoints(WithDecimalSeparator(field.points, decimalSeparator)));
         }
       }
       MakeRoomForRow(result.rows, pagePos + 1, page.size());
@@ -116,11 +111,6 @@ StandingsResult ParseStandings(std::string_view page, char decimalSeparator, boo
     findFrom = searchFrom;
   }
   return result;
-}
-
-std::string DescribeStop(const StandingsResult& result) {
-  if (result.end == StandingsResult::End::Complete) return {};
-  return PageReadStopped(result.stopLine, result.error);
 }
 
 }  // namespace updater

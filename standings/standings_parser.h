@@ -4,35 +4,21 @@
 // the link and its points from the line seven lines below.
 
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "standings/member_row.h"
+#include "standings/page_read.h"
 
 namespace updater {
 
-struct StandingsResult {
-  enum class End {
-    Complete,           // every line was read
-    MissingPointsLine,  // a member link among the last seven lines
-    BadPoints,          // a points text that is not a number
-  };
-  std::vector<MemberRow> rows;  // the members found, in page order
-  End end = End::Complete;
-  std::size_t stopLine = 0;  // the member link line where the read stopped, counted from 1
-  std::string error;         // the error's own message when the read stopped early; it
-                             // quotes a points text by at most 40 bytes, then "..."
-};
+// The points line lies this many lines below the member link line.
+inline constexpr std::size_t kPointsLineDistance = 7;
 
 // Parses the page bytes (up to the first zero byte). A points text loses the
 // ',' of a digit grouping ("1,010.50"); then `decimalSeparator` replaces its
 // every '.'; `allowFloats` selects general-format number text over whole numbers.
-StandingsResult ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats);
-
-// The status text for a read that stopped early, e.g.
-// "Page read stopped at line 57: '1,234.50' is not a valid floating point value".
-// Empty for a complete read.
-std::string DescribeStop(const StandingsResult& result);
+// It stops at a member link among the last seven lines (kPointsLineMissing)
+// or at points that are no number (kPointsNotANumber, their text quoted by at
+// most 40 bytes, then "..."); the stop line is the member link's.
+PageRead ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats);
 
 }  // namespace updater

@@ -25,8 +25,6 @@ namespace {
 // The member link: as a 1.3 site writes it, and as a 1.4 site does.
 constexpr std::string_view kMarker = "href=\"viewmember.php";
 constexpr std::string_view kDotSlashMarker = "href=\"./viewmember.php";
-constexpr std::size_t kPointsLineDistance =
-    7;  // the points line lies seven lines below the marker line
 
 // The page's text, which ends at its first zero byte. The zero is looked for
 // only as far as the reading has got, in bytes it has just read, so that a
@@ -293,20 +291,18 @@ std::string Quoted(std::string points, char decimalSeparator) {
 }
 
 // `lineIndex`: the member link line's index, counted from 0 as the page's lines are.
-StandingsResult Stopped(StandingsResult result, StandingsResult::End end, std::size_t lineIndex,
-                        std::string error) {
-  result.end = end;
+PageRead Stopped(PageRead result, ReadStop stop, std::size_t lineIndex, std::string detail) {
+  result.stop = stop;
   result.stopLine = lineIndex + 1;
-  result.error = std::move(error);
+  result.detail = std::move(detail);
   return result;
 }
 
 }  // namespace
 
-StandingsResult ParseStandingsAsBefore(std::string_view page, char decimalSeparator,
-                                       bool allowFloats) {
+PageRead ParseStandingsAsBefore(std::string_view page, char decimalSeparator, bool allowFloats) {
   PageText pageText(page);
-  StandingsResult result;
+  PageRead result;
 
   MarkerFinder plainMarkers(kMarker);
   MarkerFinder dotSlashMarkers(kDotSlashMarker);
@@ -332,10 +328,8 @@ StandingsResult ParseStandingsAsBefore(std::string_view page, char decimalSepara
                    : markerEnd;
     if (!pageText.HasNoZeroBefore(readEnd)) continue;
     if (!pointsLine) {
-      const std::size_t line = lines.LineNumber(lineStart);
-      return Stopped(
-          std::move(result), StandingsResult::End::MissingPointsLine, line,
-          "List index out of bounds (" + std::to_string(line + kPointsLineDistance) + ")");
+      return Stopped(std::move(result), ReadStop::kPointsLineMissing, lines.LineNumber(lineStart),
+                     "");
     }
     std::string name = ReadName(text.substr(lineStart, lineEnd - lineStart), encoded);
     PointsField field = ReadPointsField(*pointsLine);
@@ -343,9 +337,8 @@ StandingsResult ParseStandingsAsBefore(std::string_view page, char decimalSepara
       const std::optional<double> value =
           TryReadLocaleNumber(ReadablePoints(field.points, decimalSeparator), decimalSeparator);
       if (!value) {
-        return Stopped(std::move(result), StandingsResult::End::BadPoints,
-                       lines.LineNumber(lineStart),
-                       ConvertErrorMessage(Quoted(field.points, decimalSeparator)));
+        return Stopped(std::move(result), ReadStop::kPointsNotANumber, lines.LineNumber(lineStart),
+                       Quoted(field.points, decimalSeparator));
       }
       result.rows.push_back({std::move(name), allowFloats ? FormatGeneral(*value, decimalSeparator)
                                                           : FormatWholeNumber(*value)});

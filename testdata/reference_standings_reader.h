@@ -9,7 +9,6 @@
 
 namespace updater::reference {
 
-StandingsResult ParseStandingsAsBefore(std::string_view page, char decimalSeparator,
-                                       bool allowFloats);
+PageRead ParseStandingsAsBefore(std::string_view page, char decimalSeparator, bool allowFloats);
 
 }  // namespace updater::reference
