@@ -1,14 +1,13 @@
 #include "export/exported_members.h"
 
-
 namespace updater {
 namespace {
 
 constexpr std::string_view kUsersTable = "QuorvaneUsers";
-constexpr std::string_view kBlanks = " \t";
-constexpr std::string_view kWhiteSpace = " \t\r\n";
+constexpr std::string_view kSpacesAndTabs = " \t";
+constexpr std::string_view kSpacesTabsAndBreaks = " \t\r\n";
 
-// The position after the blanks from `at` on, or the text's size.
+// The position after the `skipped` characters from `at` on, or the text's size.
 std::size_t After(std::string_view text, std::size_t at, std::string_view skipped) {
   const std::size_t next = text.find_first_not_of(skipped, at);
   return next == std::string_view::npos ? text.size() : next;
@@ -18,11 +17,11 @@ std::size_t After(std::string_view text, std::size_t at, std::string_view skippe
 // inside its braces; npos when no line opens it.
 std::size_t UsersTableBody(std::string_view text) {
   for (std::size_t line = 0; line < text.size();) {
-    std::size_t at = After(text, line, kBlanks);
+    std::size_t at = After(text, line, kSpacesAndTabs);
     if (text.substr(at, kUsersTable.size()) == kUsersTable) {
-      at = After(text, at + kUsersTable.size(), kBlanks);
+      at = After(text, at + kUsersTable.size(), kSpacesAndTabs);
       if (at < text.size() && text[at] == '=') {
-        at = After(text, at + 1, kBlanks);
+        at = After(text, at + 1, kSpacesAndTabs);
         if (at < text.size() && text[at] == '{') return at + 1;
       }
     }
@@ -38,7 +37,7 @@ std::size_t UsersTableBody(std::string_view text) {
 bool ListsMembers(std::string_view fileStart) {
   const std::size_t body = UsersTableBody(fileStart);
   if (body == std::string_view::npos) return false;
-  const std::size_t first = After(fileStart, body, kWhiteSpace);
+  const std::size_t first = After(fileStart, body, kSpacesTabsAndBreaks);
   return first == fileStart.size() || fileStart[first] != '}';
 }
 

@@ -10,7 +10,7 @@
 
 #include "standings/byte_masks.h"
 #include "standings/member_name.h"
-#include "standings/short_text.h"
+#include "text/short_text.h"
 #include "text/ascii_text.h"
 
 namespace updater {

@@ -19,7 +19,8 @@ namespace updater {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kBlanks = " \t\r\n";
+// What XML counts as white space.
+constexpr std::string_view kXmlWhitespace = " \t\r\n";
 constexpr std::string_view kPoolKey = "pool=";
 constexpr std::string_view kRootName = "response";
 
@@ -44,10 +45,11 @@ std::size_t LineBreaks(std::string_view text) {
   return breaks;
 }
 
-std::string_view Trimmed(std::string_view text, std::string_view blanks) {
-  const std::size_t first = text.find_first_not_of(blanks);
+// The text without the XML white space before and after it.
+std::string_view TrimXmlWhitespace(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kXmlWhitespace);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+  return text.substr(first, text.find_last_not_of(kXmlWhitespace) - first + 1);
 }
 
 // A decimal number without sign; nothing for any other text or one beyond the range.
@@ -65,9 +67,10 @@ std::optional<std::uint64_t> DecimalNumber(std::string_view digits) {
 
 // Where the document begins: after blanks and one UTF-8 byte-order mark.
 std::size_t DocumentStart(std::string_view page) {
-  std::size_t start = std::min(page.find_first_not_of(kBlanks), page.size());
+  std::size_t start = std::min(page.find_first_not_of(kXmlWhitespace), page.size());
   if (page.substr(start).starts_with(kByteOrderMark)) {
-    start = std::min(page.find_first_not_of(kBlanks, start + kByteOrderMark.size()), page.size());
+    start = std::min(page.find_first_not_of(kXmlWhitespace, start + kByteOrderMark.size()),
+                     page.size());
   }
   return start;
 }
@@ -110,7 +113,7 @@ std::optional<std::size_t> DoctypeEnd(std::string_view text, std::size_t pos) {
 std::optional<std::size_t> ResponseRootStart(std::string_view document) {
   std::size_t pos = 0;
   for (;;) {
-    pos = std::min(document.find_first_not_of(kBlanks, pos), document.size());
+    pos = std::min(document.find_first_not_of(kXmlWhitespace, pos), document.size());
     const std::string_view rest = document.substr(pos);
     std::optional<std::size_t> end;
     if (rest.starts_with("<?")) {
@@ -177,7 +180,7 @@ std::size_t FirstNonUtf8Byte(std::string_view document) {
 // The encoding that the XML declaration at the document's start names; empty without one.
 std::string_view DeclaredEncoding(std::string_view document) {
   if (!document.starts_with("<?xml") || document.size() < 6 ||
-      kBlanks.find(document[5]) == std::string_view::npos)
+      kXmlWhitespace.find(document[5]) == std::string_view::npos)
     return {};
   const std::string_view declaration = document.substr(0, document.find("?>"));
   const std::size_t key = declaration.find("encoding");
@@ -249,7 +252,7 @@ class ExportReader {
   PageRead Read() {
     while (NextChild()) {
       if (IsElement(u"status")) {
-        siteError_ = Trimmed(Text(), kBlanks) == "0";
+        siteError_ = TrimXmlWhitespace(Text()) == "0";
       } else if (IsElement(u"error")) {
         siteMessage_ = Text();
       } else if (IsElement(u"players")) {
@@ -334,7 +337,7 @@ class ExportReader {
       if (IsElement(u"name")) {
         player.name = Text();
       } else if (IsElement(u"hidden")) {
-        player.hidden = Trimmed(Text(), kBlanks) == "1";
+        player.hidden = TrimXmlWhitespace(Text()) == "1";
       } else if (IsElement(u"points")) {
         player.points = ReadPoints();
       } else {
@@ -367,10 +370,10 @@ class ExportReader {
     PoolPoints pool;
     while (NextChild()) {
       if (IsElement(u"multidkp_id")) {
-        pool.id = DecimalNumber(Trimmed(Text(), kBlanks));
+        pool.id = DecimalNumber(TrimXmlWhitespace(Text()));
       } else if (IsElement(u"points_current")) {
         pool.line = static_cast<std::size_t>(xml_.lineNumber());
-        pool.points = Trimmed(Text(), kBlanks);
+        pool.points = TrimXmlWhitespace(Text());
       } else {
         Skip();
       }
@@ -387,9 +390,9 @@ class ExportReader {
       ListedPool pool;
       while (NextChild()) {
         if (IsElement(u"id")) {
-          pool.id = Trimmed(Text(), kBlanks);
+          pool.id = TrimXmlWhitespace(Text());
         } else if (IsElement(u"name")) {
-          pool.name = Trimmed(Text(), kBlanks);
+          pool.name = TrimXmlWhitespace(Text());
         } else {
           Skip();
         }
