@@ -15,12 +15,12 @@
 #include "app/console.h"
 #include "app/displayed_text.h"
 #include "app/front_end_steps.h"
+#include "app/locale_separator.h"
 #include "download/http_cli.h"
 #include "download/http_url.h"
 #include "download/status_texts.h"
 #include "export/lua_export.h"
 #include "settings/window_settings.h"
-#include "standings/locale_separator.h"
 #include "standings/read_members.h"
 
 namespace updater {

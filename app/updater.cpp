@@ -24,6 +24,7 @@
 #include "app/application.h"
 #include "app/displayed_text.h"
 #include "app/front_end_steps.h"
+#include "app/locale_separator.h"
 #include "app/member_list_model.h"
 #include "app/save_dialog.h"
 #include "app/shown_line.h"
@@ -31,7 +32,6 @@
 #include "app/window_frame.h"
 #include "download/http_url.h"
 #include "download/status_texts.h"
-#include "standings/locale_separator.h"
 #include "standings/read_members.h"
 
 namespace updater {

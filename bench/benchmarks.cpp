@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/locale_separator.h"
 #include "bench/body_server.h"
 #include "bench/points_export_page.h"
 #include "bench/shown_window.h"
-#include "standings/locale_separator.h"
 #include "standings/read_members.h"
 #include "standings/standings_parser.h"
 #include "testdata/standings_page.h"
