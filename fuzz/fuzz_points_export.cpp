@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_lines.h"
 #include "standings/member_name.h"
-#include "standings/points_export.h"
+#include "standings/plus_export_reader.h"
 
 namespace {
 

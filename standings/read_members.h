@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "standings/page_read.h"
-#include "standings/points_export.h"
+#include "standings/plus_export_reader.h"
 
 namespace updater {
 

@@ -1,4 +1,4 @@
-#include "standings/points_export.h"
+#include "standings/plus_export_reader.h"
 
 #include <gtest/gtest.h>
 
