@@ -1,7 +1,7 @@
 #include "app/read_texts.h"
 
 #include "standings/locale_number.h"
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 
 namespace updater {
 

@@ -20,7 +20,7 @@
 #include "bench/points_export_page.h"
 #include "bench/shown_window.h"
 #include "standings/read_members.h"
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 #include "testdata/standings_page.h"
 
 namespace updater::bench {

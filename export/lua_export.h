@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "settings/bid_settings.h"
-#include "standings/standings_parser.h"
+#include "standings/member_row.h"
 
 namespace updater {
 

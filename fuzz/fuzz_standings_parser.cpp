@@ -18,7 +18,7 @@
 #include "fuzz/fuzz_lines.h"
 #include "standings/locale_number.h"
 #include "standings/member_name.h"
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 
 namespace {
 

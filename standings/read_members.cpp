@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 
 namespace updater {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 
 namespace updater::reference {
 

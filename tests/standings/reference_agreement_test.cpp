@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 #include "testdata/fuzz_seeds.h"
 #include "testdata/reference_standings_reader.h"
 #include "testdata/standings_page.h"

@@ -1,4 +1,4 @@
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 
 #include <gtest/gtest.h>
 
