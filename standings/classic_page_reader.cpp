@@ -56,13 +56,19 @@ bool StandsBefore(std::string_view page, std::size_t at, std::string_view start)
          std::memcmp(page.data() + at - start.size(), start.data(), start.size()) == 0;
 }
 
-// How the member link whose page's name starts at `at` writes the name;
-// nothing where no link starts there. The starts hold no line break, so the
-// one found lies in the line of `at`.
-std::optional<NameForm> LinkAt(std::string_view page, std::size_t at) {
-  if (StandsBefore(page, at, kLinkStart)) return NameForm::kAsStored;
-  if (StandsBefore(page, at, kDotSlashLinkStart)) return NameForm::kEncoded;
-  return std::nullopt;
+enum class LinkForm {
+  kNone,      // no member link: the page's name stands elsewhere
+  kPlain,     // href="viewmember.php, with the name as the site stores it
+  kDotSlash,  // href="./viewmember.php, with the name escaped and percent-encoded
+};
+
+// The form of the member link whose page's name starts at `at`. The starts
+// hold no line break, so the one found lies in the line of `at`. (A plain
+// enum rather than an optional NameForm: this runs for every member.)
+LinkForm LinkAt(std::string_view page, std::size_t at) {
+  if (StandsBefore(page, at, kLinkStart)) return LinkForm::kPlain;
+  if (StandsBefore(page, at, kDotSlashLinkStart)) return LinkForm::kDotSlash;
+  return LinkForm::kNone;
 }
 
 }  // namespace
@@ -75,8 +81,8 @@ PageRead ParseStandings(std::string_view page, char decimalSeparator, bool allow
   std::size_t findFrom = 0;    // on the line at `searchFrom`, past the last page name found
   std::size_t pagePos;
   while ((pagePos = scanner.Find<kMemberPage>(findFrom)) != PageScanner::kNotFound) {
-    const std::optional<NameForm> nameForm = LinkAt(page, pagePos);
-    if (!nameForm) {
+    const LinkForm form = LinkAt(page, pagePos);
+    if (form == LinkForm::kNone) {
       findFrom = pagePos + 1;
       continue;
     }
@@ -87,7 +93,9 @@ PageRead ParseStandings(std::string_view page, char decimalSeparator, bool allow
       return Stopped(std::move(result), ReadStop::kPointsLineMissing,
                      scanner.LineNumber(lineStart));
     }
-    std::string name = ReadName(scanner.Slice(lineStart, lines->end), *nameForm);
+    std::string name =
+        ReadName(scanner.Slice(lineStart, lines->end),
+                 form == LinkForm::kPlain ? NameForm::kAsStored : NameForm::kEncoded);
     const PointsField field = ReadPointsField(lines->below);
     if (!name.empty() && !field.points.empty() && field.hasClass) {
       std::optional<std::string> points =
