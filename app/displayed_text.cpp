@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-#include "standings/member_name.h"
+#include "text/code_page_1252.h"
+#include "text/utf8_text.h"
 
 namespace updater {
 

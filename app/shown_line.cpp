@@ -1,5 +1,7 @@
 #include "app/shown_line.h"
 
+#include "text/utf8_text.h"
+
 namespace updater {
 namespace {
 
@@ -7,17 +9,15 @@ constexpr std::size_t kShownHead = 256;
 constexpr std::size_t kShownTail = 128;
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026 in UTF-8
 
-bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 // A cut at a UTF-8 continuation byte would split a character: the head ends
 // before the character and the tail begins after it, at most three bytes on.
 std::size_t BackToCharacterStart(std::string_view line, std::size_t at) {
-  for (int moved = 0; moved < 3 && at > 0 && IsContinuationByte(line[at]); ++moved) --at;
+  for (int moved = 0; moved < 3 && at > 0 && IsUtf8Continuation(line[at]); ++moved) --at;
   return at;
 }
 
 std::size_t OnToCharacterStart(std::string_view line, std::size_t at) {
-  for (int moved = 0; moved < 3 && at < line.size() && IsContinuationByte(line[at]); ++moved) ++at;
+  for (int moved = 0; moved < 3 && at < line.size() && IsUtf8Continuation(line[at]); ++moved) ++at;
   return at;
 }
 

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <utility>
 
+#include "app/locale_separator.h"
 #include "app/status_texts.h"
 #include "download/http_url.h"
 #include "export/lua_export.h"
 #include "files/path_bytes.h"
-#include "standings/locale_separator.h"
 #include "standings/read_members.h"
 
 namespace updater {
@@ -79,10 +79,11 @@ void StandingsRefresh::ReadBody() {
   // The rows before go first, so that a long list is never held twice.
   members_.Clear();
   const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
-  MembersRead read =
-      ReadMembers(page, lastBodyStart_, fragment_, LocaleDecimalSeparator(), allowFloats_);
+  const std::string_view lastBody = page.substr(std::min(lastBodyStart_, page.size()));
+  MembersRead read = ReadMembers(page, lastBody, PoolFromFragment(fragment_),
+                                 LocaleDecimalSeparator(), allowFloats_);
   status_ = StatusAfterReading(read, HttpCli1);
-  lastReadWhole_ = read.stop.empty();
+  lastReadWhole_ = read.stop == ReadStop::kNone;
   members_.Append(std::move(read.rows));
   emit DocEnd(status_);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/displayed_text.h"
+#include "app/read_texts.h"
 #include "download/http_cli.h"
 #include "download/low_speed_meter.h"
 #include "download/socket_errors.h"
@@ -169,7 +170,7 @@ QString NoMembersText(int status, const QByteArray& reasonPhrase) {
 }
 
 QString StatusAfterReading(const MembersRead& read, const THttpCli& client) {
-  if (!read.stop.empty()) return Decoded(read.stop);
+  if (read.stop != ReadStop::kNone) return Decoded(ReadStopText(read));
   if (read.rows.empty()) return NoMembersText(client.StatusCode(), client.ReasonPhrase());
   return QLatin1String(kFileDownloadedText);
 }

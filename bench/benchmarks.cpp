@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/locale_separator.h"
 #include "bench/body_server.h"
 #include "bench/points_export_page.h"
 #include "bench/shown_window.h"
-#include "standings/locale_separator.h"
 #include "standings/read_members.h"
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 #include "testdata/standings_page.h"
 
 namespace updater::bench {
@@ -99,7 +99,7 @@ void ParsePage(benchmark::State& state, PageShape shape) {
   const char separator = LocaleDecimalSeparator();
   std::size_t rows = 0;
   for (auto _ : state) {
-    StandingsResult result = ParseStandings(bytes, separator, false);
+    PageRead result = ParseStandings(bytes, separator, false);
     rows = result.rows.size();
     benchmark::DoNotOptimize(result);
   }
@@ -124,7 +124,7 @@ void BM_ParsePointsExport(benchmark::State& state) {
   const char separator = LocaleDecimalSeparator();
   std::size_t rows = 0;
   for (auto _ : state) {
-    MembersRead result = ReadMembers(page->second, 0, {}, separator, false);
+    MembersRead result = ReadMembers(page->second, page->second, std::nullopt, separator, false);
     rows = result.kind == PageKind::kPointsExport ? result.rows.size() : 0;
     benchmark::DoNotOptimize(result);
   }

@@ -11,7 +11,7 @@
 
 #include "export/exported_members.h"
 #include "settings/bid_settings.h"
-#include "standings/standings_parser.h"
+#include "standings/member_row.h"
 
 namespace updater {
 

@@ -16,34 +16,41 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_lines.h"
 #include "standings/member_name.h"
-#include "standings/points_export.h"
+#include "standings/plus_export_reader.h"
 
 namespace {
 
-using updater::PointsExportResult;
-using End = PointsExportResult::End;
+using updater::PageRead;
+using updater::ReadStop;
 
-bool SameRead(const PointsExportResult& a, const PointsExportResult& b) {
-  return a.rows == b.rows && a.end == b.end && a.stopLine == b.stopLine && a.message == b.message;
+bool SameRead(const PageRead& a, const PageRead& b) {
+  return a.rows == b.rows && a.stop == b.stop && a.stopLine == b.stopLine && a.detail == b.detail &&
+         a.pools == b.pools;
 }
 
-void CheckResult(const PointsExportResult& result, std::size_t pageLines) {
+// A stop at a line of the document.
+bool StopsInTheDocument(const PageRead& result) {
+  return result.stop == ReadStop::kPointsNotANumber || result.stop == ReadStop::kDocumentFault;
+}
+
+void CheckResult(const PageRead& result, std::size_t pageLines) {
   for (const updater::MemberRow& row : result.rows) {
     FUZZ_REQUIRE(!row.name.empty() && updater::IsValidUtf8(row.name));
     FUZZ_REQUIRE(!row.points.empty());
   }
-  FUZZ_REQUIRE(updater::DescribeEnd(result).empty() == (result.end == End::Complete));
-  if (result.end == End::SiteError) FUZZ_REQUIRE(result.rows.empty());
-  if (result.end == End::NoPool) {
-    FUZZ_REQUIRE(result.rows.empty());
-    FUZZ_REQUIRE(result.message.starts_with("No pool ") && result.message.ends_with(")"));
+  if (result.stop == ReadStop::kSiteAnswer) FUZZ_REQUIRE(result.rows.empty());
+  if (result.stop == ReadStop::kNoPool) {
+    FUZZ_REQUIRE(result.rows.empty() && !result.detail.empty());
+  } else {
+    FUZZ_REQUIRE(result.pools.empty());
   }
-  if (result.end == End::Stopped) {
+  if (StopsInTheDocument(result)) {
     FUZZ_REQUIRE(result.stopLine >= 1 && result.stopLine <= pageLines + 1);
-    FUZZ_REQUIRE(!result.message.empty());
+    FUZZ_REQUIRE(!result.detail.empty());
   } else {
     FUZZ_REQUIRE(result.stopLine == 0);
   }
+  if (result.stop == ReadStop::kNone) FUZZ_REQUIRE(result.detail.empty());
 }
 
 }  // namespace
@@ -66,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(floats.rows.size() == whole.rows.size());
   for (std::size_t i = 0; i < floats.rows.size(); ++i)
     FUZZ_REQUIRE(floats.rows[i].name == whole.rows[i].name);
-  FUZZ_REQUIRE(floats.end == whole.end && floats.stopLine == whole.stopLine);
+  FUZZ_REQUIRE(floats.stop == whole.stop && floats.stopLine == whole.stopLine);
 
   // One more line break in front moves a stop one line down and changes nothing else.
   const std::string shiftedPage = "\n" + std::string(page);
   FUZZ_REQUIRE(updater::IsPointsExport(shiftedPage));
   const auto shifted = updater::ReadPointsExport(shiftedPage, pool, separator, true);
-  PointsExportResult expected = floats;
-  if (expected.end == End::Stopped) ++expected.stopLine;
+  PageRead expected = floats;
+  if (StopsInTheDocument(expected)) ++expected.stopLine;
   FUZZ_REQUIRE(SameRead(shifted, expected));
   return 0;
 }

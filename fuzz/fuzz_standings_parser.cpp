@@ -18,15 +18,17 @@
 #include "fuzz/fuzz_lines.h"
 #include "standings/locale_number.h"
 #include "standings/member_name.h"
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 
 namespace {
 
 using updater::MemberRow;
+using updater::PageRead;
 using updater::ParseStandings;
-using updater::StandingsResult;
+using updater::ReadStop;
 
 constexpr std::string_view kMarker = "href=\"viewmember.php";
+constexpr std::string_view kDotSlashMarker = "href=\"./viewmember.php";
 constexpr std::size_t kPointsLineDistance = 7;
 
 using updater::fuzz::SplitLines;
@@ -37,8 +39,8 @@ std::string JoinLines(const std::vector<std::string_view>& lines, std::string_vi
   return page;
 }
 
-bool SameResult(const StandingsResult& a, const StandingsResult& b) {
-  return a.rows == b.rows && a.end == b.end && a.stopLine == b.stopLine && a.error == b.error;
+bool SameResult(const PageRead& a, const PageRead& b) {
+  return a.rows == b.rows && a.stop == b.stop && a.stopLine == b.stopLine && a.detail == b.detail;
 }
 
 bool IsWholeNumberText(std::string_view text) {
@@ -54,7 +56,7 @@ bool IsLargestDoubleRoundedUp(std::string_view text, char separator) {
   return text == "1" + std::string(1, separator) + "79769313486232E+308";
 }
 
-void CheckRows(const StandingsResult& result, char separator, bool allowFloats) {
+void CheckRows(const PageRead& result, char separator, bool allowFloats) {
   for (const MemberRow& row : result.rows) {
     FUZZ_REQUIRE(!row.name.empty() && updater::IsValidUtf8(row.name));
     FUZZ_REQUIRE(row.name.find('\0') == std::string::npos);
@@ -67,38 +69,35 @@ void CheckRows(const StandingsResult& result, char separator, bool allowFloats) 
   }
 }
 
-std::size_t MarkerLinesBefore(const std::vector<std::string_view>& lines, std::size_t end) {
-  return static_cast<std::size_t>(std::count_if(
-      lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end),
-      [](std::string_view line) { return line.find(kMarker) != std::string_view::npos; }));
+bool IsMarkerLine(std::string_view line) {
+  return line.find(kMarker) != std::string_view::npos ||
+         line.find(kDotSlashMarker) != std::string_view::npos;
 }
 
-void CheckStop(const StandingsResult& result, const std::vector<std::string_view>& lines,
-               char separator) {
-  using End = StandingsResult::End;
-  if (result.end == End::Complete) {
-    FUZZ_REQUIRE(result.stopLine == 0 && result.error.empty());
+std::size_t MarkerLinesBefore(const std::vector<std::string_view>& lines, std::size_t end) {
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end), IsMarkerLine));
+}
+
+void CheckStop(const PageRead& result, const std::vector<std::string_view>& lines, char separator) {
+  if (result.stop == ReadStop::kNone) {
+    FUZZ_REQUIRE(result.stopLine == 0 && result.detail.empty());
     FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, lines.size()));
     return;
   }
   FUZZ_REQUIRE(result.stopLine >= 1 && result.stopLine <= lines.size());
   const std::size_t markerLine = result.stopLine - 1;  // as an index into the lines
-  FUZZ_REQUIRE(lines[markerLine].find(kMarker) != std::string_view::npos);
+  FUZZ_REQUIRE(IsMarkerLine(lines[markerLine]));
   FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, markerLine));
-  FUZZ_REQUIRE(!updater::DescribeStop(result).empty());
-  if (result.end == End::MissingPointsLine) {
+  if (result.stop == ReadStop::kPointsLineMissing) {
     FUZZ_REQUIRE(markerLine + kPointsLineDistance >= lines.size());
-    FUZZ_REQUIRE(result.error == "List index out of bounds (" +
-                                     std::to_string(markerLine + kPointsLineDistance) + ")");
+    FUZZ_REQUIRE(result.detail.empty());
     return;
   }
+  FUZZ_REQUIRE(result.stop == ReadStop::kPointsNotANumber);
   FUZZ_REQUIRE(markerLine + kPointsLineDistance < lines.size());
-  constexpr std::string_view kSuffix = "' is not a valid floating point value";
-  const std::string_view error = result.error;
-  FUZZ_REQUIRE(error.size() > kSuffix.size() + 1 && error.starts_with('\'') &&
-               error.ends_with(kSuffix));
-  const std::string_view points = error.substr(1, error.size() - 1 - kSuffix.size());
-  FUZZ_REQUIRE(!updater::TryReadLocaleNumber(points, separator).has_value());
+  FUZZ_REQUIRE(!result.detail.empty());
+  FUZZ_REQUIRE(!updater::TryReadLocaleNumber(result.detail, separator).has_value());
   FUZZ_REQUIRE(lines[markerLine + kPointsLineDistance].find("class=") != std::string_view::npos);
 }
 
@@ -109,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char separator = (data[0] & 1) ? ',' : '.';
   const std::string_view page(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  const StandingsResult floats = ParseStandings(page, separator, true);
-  const StandingsResult whole = ParseStandings(page, separator, false);
+  const PageRead floats = ParseStandings(page, separator, true);
+  const PageRead whole = ParseStandings(page, separator, false);
   CheckRows(floats, separator, true);
   CheckRows(whole, separator, false);
 
@@ -118,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(floats.rows.size() == whole.rows.size());
   for (std::size_t i = 0; i < floats.rows.size(); ++i)
     FUZZ_REQUIRE(floats.rows[i].name == whole.rows[i].name);
-  FUZZ_REQUIRE(floats.end == whole.end && floats.stopLine == whole.stopLine &&
-               floats.error == whole.error);
+  FUZZ_REQUIRE(floats.stop == whole.stop && floats.stopLine == whole.stopLine &&
+               floats.detail == whole.detail);
 
   const std::string_view text = page.substr(0, page.find('\0'));
   const std::vector<std::string_view> lines = SplitLines(text);

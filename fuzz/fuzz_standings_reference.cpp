@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "standings/scan_kernels.h"
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 #include "testdata/reference_standings_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,15 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char separator = (data[0] & 1) ? ',' : '.';
   const std::string_view page(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (const bool allowFloats : {false, true}) {
-    const updater::StandingsResult before =
+    const updater::PageRead before =
         updater::reference::ParseStandingsAsBefore(page, separator, allowFloats);
     for (const updater::scan_kernels::Path path : updater::scan_kernels::BuiltPaths()) {
       if (!updater::scan_kernels::Use(path)) continue;
-      const updater::StandingsResult now = updater::ParseStandings(page, separator, allowFloats);
+      const updater::PageRead now = updater::ParseStandings(page, separator, allowFloats);
       FUZZ_REQUIRE(now.rows == before.rows);
-      FUZZ_REQUIRE(now.end == before.end);
+      FUZZ_REQUIRE(now.stop == before.stop);
       FUZZ_REQUIRE(now.stopLine == before.stopLine);
-      FUZZ_REQUIRE(now.error == before.error);
+      FUZZ_REQUIRE(now.detail == before.detail);
     }
   }
   return 0;

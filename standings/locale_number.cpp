@@ -8,13 +8,14 @@
 #include <limits>
 #include <system_error>
 
-#include "standings/short_text.h"
+#include "text/short_text.h"
 
 namespace updater {
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
+// The text without the spaces (0x20, no other blank) before and after it.
+std::string_view TrimSpaces(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(' ');
@@ -306,14 +307,14 @@ EConvertError::EConvertError(std::string_view text)
 
 std::optional<double> TryReadLocaleNumber(std::string_view text, char separator) {
   NumberParts parts;
-  if (!SplitNumberText(TrimBlanks(text), separator, parts)) return std::nullopt;
+  if (!SplitNumberText(TrimSpaces(text), separator, parts)) return std::nullopt;
   if (const std::optional<double> value = ShortNumberValue(parts)) return value;
   return ConvertedNumberValue(parts);
 }
 
 std::optional<std::string> WholeNumberText(std::string_view text, char separator) {
   NumberParts parts;
-  if (!SplitNumberText(TrimBlanks(text), separator, parts)) return std::nullopt;
+  if (!SplitNumberText(TrimSpaces(text), separator, parts)) return std::nullopt;
   if (std::optional<std::string> whole = ShortWholeNumberText(parts)) return whole;
   const std::optional<double> value = ConvertedNumberValue(parts);
   if (!value) return std::nullopt;

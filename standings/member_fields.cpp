@@ -5,11 +5,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "standings/byte_masks.h"
 #include "standings/member_name.h"
-#include "standings/short_text.h"
+#include "text/short_text.h"
+#include "text/ascii_text.h"
 
 namespace updater {
 
@@ -108,19 +110,52 @@ std::optional<ShortName> ScanShortName(std::string_view line, std::size_t start)
                    (special & ((std::uint64_t{1} << size) - 1)) == 0};
 }
 
+// Where the name begins: after the first "name=" of the line; npos without one.
+std::size_t NameStart(std::string_view markerLine) {
+  const std::size_t key = FindKey(markerLine, kNameKey);
+  return key == std::string_view::npos ? key : key + std::size(kNameKey) - 1;
+}
+
+// The name's bytes from `start` up to a double quote or the line's end.
+std::string_view NameBytes(std::string_view markerLine, std::size_t start) {
+  return markerLine.substr(start, FindByte(markerLine, start, '"') - start);
+}
+
+// The length of the run of digits from `at` on.
+std::size_t DigitsFrom(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && ascii::IsDigit(text[end])) ++end;
+  return end - at;
+}
+
+// Whether the points text's whole digits, after any blanks and sign, are
+// grouped by ',': one to three digits, then at least one ',' and exactly
+// three digits, and no other ',' after them.
+bool IsDigitGrouped(std::string_view points) {
+  std::size_t at = std::min(points.find_first_not_of(' '), points.size());
+  if (at < points.size() && (points[at] == '+' || points[at] == '-')) ++at;
+  const std::size_t lead = DigitsFrom(points, at);
+  if (lead == 0 || lead > 3) return false;
+  at += lead;
+  std::size_t groups = 0;
+  for (; at < points.size() && points[at] == ',' && DigitsFrom(points, at + 1) == 3; at += 4)
+    ++groups;
+  return groups > 0 && points.find(',', at) == std::string_view::npos;
+}
+
 }  // namespace
 
-std::string ReadName(std::string_view markerLine) {
-  const std::size_t key = FindKey(markerLine, kNameKey);
-  if (key == std::string_view::npos) return {};
-  const std::size_t start = key + std::size(kNameKey) - 1;
+std::string ReadName(std::string_view markerLine, NameForm form) {
+  const std::size_t start = NameStart(markerLine);
+  if (start == std::string_view::npos) return {};
+  if (form == NameForm::kEncoded) return EncodedClassicMemberName(NameBytes(markerLine, start));
   // Most names are short and plain ASCII, copied as they are.
   if (const std::optional<ShortName> name = ScanShortName(markerLine, start)) {
     const char* const bytes = markerLine.data() + start;
     if (name->plain) return ShortCopy(bytes, name->size);
     return ClassicMemberName(std::string_view(bytes, name->size));
   }
-  const std::string_view raw(markerLine.data() + start, FindByte(markerLine, start, '"') - start);
+  const std::string_view raw = NameBytes(markerLine, start);
   const bool plain = std::none_of(raw.begin(), raw.end(), NeedsNameRule);
   return plain ? std::string(raw) : ClassicMemberName(raw);
 }
@@ -138,6 +173,16 @@ PointsField ReadPointsField(std::string_view pointsLine) {
                                     FindByte(pointsLine, pointsStart, '<') - pointsStart);
   }
   return field;
+}
+
+std::string ReadablePoints(std::string_view points, char decimalSeparator) {
+  if (points.find(',') == std::string_view::npos || !IsDigitGrouped(points))
+    return WithDecimalSeparator(points, decimalSeparator);
+  std::string text;
+  text.reserve(points.size());
+  std::remove_copy(points.begin(), points.end(), std::back_inserter(text), ',');
+  std::replace(text.begin(), text.end(), '.', decimalSeparator);
+  return text;
 }
 
 std::string WithDecimalSeparator(std::string_view points, char decimalSeparator) {

@@ -6,23 +6,18 @@
 #include <optional>
 
 #include "text/ascii_text.h"
+#include "text/code_page_1252.h"
+#include "text/utf8_text.h"
 
 namespace updater {
 
 namespace {
-
-constexpr char16_t kCp1252From80[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr char32_t kLastCharacter = 0x10FFFF;
 // A reference's text between '&' and ';' is looked for no further than this,
 // so a long name full of '&' costs no more than its length times this; room
 // for leading zeros ("&#x0000041B;").
 constexpr std::size_t kLongestReference = 32;
-
-bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 inline std::size_t Utf8Length(char32_t character) {
   return character < 0x80 ? 1 : character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
@@ -57,6 +52,34 @@ struct NamedReference {
 };
 constexpr NamedReference kNamedReferences[] = {
     {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}};
+
+// The byte of the "%XX" at `at`, or nothing where none stands there or it
+// is the zero byte.
+std::optional<char> PercentEscapedByte(std::string_view text, std::size_t at) {
+  if (text[at] != '%' || text.size() - at < 3) return std::nullopt;
+  const int high = ascii::HexValue(text[at + 1]);
+  const int low = ascii::HexValue(text[at + 2]);
+  if (high < 0 || low < 0 || high + low == 0) return std::nullopt;
+  return static_cast<char>(high * 16 + low);
+}
+
+// What a site's HTML escaping writes for a character, with the '&' and ';'.
+struct SiteEscape {
+  std::string_view text;
+  char character;
+};
+constexpr SiteEscape kSiteEscapes[] = {
+    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#039;", '\''}};
+
+// The escape that stands at `at`, or none.
+const SiteEscape* SiteEscapeAt(std::string_view text, std::size_t at) {
+  if (text[at] != '&') return nullptr;
+  const std::string_view rest = text.substr(at);
+  for (const SiteEscape& escape : kSiteEscapes) {
+    if (rest.starts_with(escape.text)) return &escape;
+  }
+  return nullptr;
+}
 
 std::optional<unsigned> DigitValue(char digit, unsigned base) {
   const bool isDigit = base == 16 ? ascii::HexValue(digit) >= 0 : ascii::IsDigit(digit);
@@ -95,50 +118,6 @@ std::optional<char32_t> ReferencedCharacter(std::string_view reference) {
 }
 
 }  // namespace
-
-std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
-  const std::uint8_t lead = byte(0);
-  std::size_t length = 0;
-  std::uint8_t secondMin = 0x80, secondMax = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) secondMin = 0xA0;  // overlong below U+0800
-    if (lead == 0xED) secondMax = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) secondMin = 0x90;  // overlong below U+10000
-    if (lead == 0xF4) secondMax = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (bytes.size() - at < length) return 0;
-  if (byte(1) < secondMin || byte(1) > secondMax) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!IsContinuation(byte(i))) return 0;
-  }
-  return length;
-}
-
-bool IsValidUtf8(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-      ++at;
-      continue;
-    }
-    const std::size_t length = Utf8SequenceLength(bytes, at);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
-
-char32_t Cp1252Character(unsigned char byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kCp1252From80[byte - 0x80] : char32_t{byte};
-}
 
 namespace {
 
@@ -205,6 +184,38 @@ std::string WithReferencesDecoded(std::string_view text) {
   }
   decoded.append(text.substr(from));
   return decoded;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (const std::optional<char> byte = PercentEscapedByte(text, at)) {
+      decoded += *byte;
+      at += 2;
+    } else {
+      decoded += text[at] == '+' ? ' ' : text[at];
+    }
+  }
+  return decoded;
+}
+
+std::string WithSiteEscapingUndone(std::string_view text) {
+  std::string undone;
+  undone.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (const SiteEscape* escape = SiteEscapeAt(text, at)) {
+      undone += escape->character;
+      at += escape->text.size() - 1;
+    } else {
+      undone += text[at];
+    }
+  }
+  return undone;
+}
+
+std::string EncodedClassicMemberName(std::string_view bytes) {
+  return ClassicMemberName(WithSiteEscapingUndone(PercentDecoded(bytes)));
 }
 
 std::string ClassicMemberName(std::string_view bytes) {

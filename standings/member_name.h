@@ -6,18 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "text/code_page_1252.h"
+#include "text/utf8_text.h"
+
 namespace updater {
-
-// The length of the valid UTF-8 sequence that starts at `at`, or 0 where none
-// does: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off end.
-std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
-
-bool IsValidUtf8(std::string_view bytes);
-
-// The Windows-1252 character of an 8-bit byte. Its five unassigned bytes
-// (81, 8D, 8F, 90, 9D) give the C1 control of the same number, as Windows'
-// own conversion does; from A0 on the code page is ISO 8859-1.
-char32_t Cp1252Character(unsigned char byte);
 
 // Appends the UTF-8 form of `character`, which is at most U+10FFFF and no surrogate.
 void AppendUtf8(std::string& text, char32_t character);
@@ -34,5 +26,20 @@ std::string WithReferencesDecoded(std::string_view text);
 // A name as a classic standings page writes it in the member link: raw 8-bit
 // or UTF-8 bytes, characters beyond its code page as numeric references.
 std::string ClassicMemberName(std::string_view bytes);
+
+// The bytes of a URL's query value: each "%XX" (two hexadecimal digits)
+// becomes its byte and each '+' a blank. A '%' without two digits after it
+// stays, and so does "%00": no name holds a zero byte.
+std::string PercentDecoded(std::string_view text);
+
+// The text with a site's own HTML escaping undone, once: &amp; &lt; &gt;
+// &quot; and &#039; become the character they stand for; what that gives is
+// not looked at again, so "&amp;#1051;" becomes "&#1051;".
+std::string WithSiteEscapingUndone(std::string_view text);
+
+// A name as a classic page writes it in a link that begins "./": the site
+// escaped it for HTML, then percent-encoded it. Both are undone before the
+// name rule of ClassicMemberName.
+std::string EncodedClassicMemberName(std::string_view bytes);
 
 }  // namespace updater

@@ -2,31 +2,26 @@
 // The one way into the readers: a downloaded page becomes member rows, read
 // as a points export or as a classic standings page, whichever it is.
 
-#include <cstddef>
-#include <string>
+#include <optional>
 #include <string_view>
-#include <vector>
 
-#include "standings/member_row.h"
+#include "standings/page_read.h"
+#include "standings/plus_export_reader.h"
 
 namespace updater {
 
 enum class PageKind { kStandings, kPointsExport };
 
-struct MembersRead {
-  std::vector<MemberRow> rows;  // in page order
-  PageKind kind;
-  // Empty when the page was read to its end; else the status text, e.g.
-  // "Page read stopped at line 12: ..." or "No pool 3 in this export (...)".
-  std::string stop;
+// A reader's result, and which reader gave it.
+struct MembersRead : PageRead {
+  PageKind kind = PageKind::kStandings;
 };
 
-// `page`: the whole download buffer; `lastBodyStart`: where in it the last
-// reply's body begins; `fragment`: the address's fragment without '#', empty
-// without one. The last body is read as a points export where it is one
-// (a "pool=<id>" fragment picks the pool); otherwise the whole page is read
-// as a standings page. `separator` and `allowFloats` write the points.
-MembersRead ReadMembers(std::string_view page, std::size_t lastBodyStart, std::string_view fragment,
-                        char separator, bool allowFloats);
+// `page`: the whole download buffer; `lastBody`: the last reply's body, the
+// end of it. The last body is read as a points export where it is one, for
+// the pool that `pool` asks for (the first without one); otherwise the whole
+// page is read as a standings page. `separator` and `allowFloats` write the points.
+MembersRead ReadMembers(std::string_view page, std::string_view lastBody,
+                        const std::optional<PoolRequest>& pool, char separator, bool allowFloats);
 
 }  // namespace updater

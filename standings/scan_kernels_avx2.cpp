@@ -6,10 +6,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "standings/chunk_ops.h"
-#include "standings/scan_kernels.h"
+#include "standings/scan_kernel_types.h"
 #include "text/line_breaks.h"
 
 #if defined(UPDATER_BYTE_SCAN_AVX2)

@@ -1,5 +1,5 @@
 #pragma once
-// The kernels of scan_kernels.h, written once over the chunk operations `Ops`
+// The kernels of scan_kernel_types.h, written once over the chunk operations `Ops`
 // of a target; scan_kernels.cpp and scan_kernels_avx2.cpp compile them.
 
 #include <bit>
@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "standings/byte_masks.h"
-#include "standings/scan_kernels.h"
+#include "standings/scan_kernel_types.h"
 
 namespace updater::scan_kernels {
 

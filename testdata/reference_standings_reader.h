@@ -5,11 +5,10 @@
 
 #include <string_view>
 
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 
 namespace updater::reference {
 
-StandingsResult ParseStandingsAsBefore(std::string_view page, char decimalSeparator,
-                                       bool allowFloats);
+PageRead ParseStandingsAsBefore(std::string_view page, char decimalSeparator, bool allowFloats);
 
 }  // namespace updater::reference

@@ -12,10 +12,14 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <charconv>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "testdata/classic_14_page.h"
 #include "tests/support/case_name.h"
+#include "tests/support/lua_chunk_reader.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/worked_example.h"
@@ -123,6 +127,10 @@ class ProgramExportTest : public testing::TestWithParam<Surroundings> {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     GetParam().change(environment);
+    if (!locale_.isEmpty()) {
+      environment.insert(QStringLiteral("LC_ALL"), locale_);
+      environment.insert(QStringLiteral("LANG"), locale_);
+    }
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder_.path());
     program.start(QStringLiteral(UPDATER_PROGRAM), arguments);
@@ -139,6 +147,7 @@ class ProgramExportTest : public testing::TestWithParam<Surroundings> {
   void Settings(const QByteArray& bytes) { WriteFile(PathIn("config.ini"), bytes); }
 
   QTemporaryDir folder_;
+  QString locale_;  // the program's LC_ALL and LANG where not empty
 };
 
 TEST_P(ProgramExportTest, WritesTheWindowsFileAndSaysSo) {
@@ -193,6 +202,41 @@ TEST_P(ProgramExportTest, AllowEmptyLetsAnEmptyPageReplaceMembers) {
   EXPECT_TRUE(FileBytes(PathIn("Quorvane.lua")).startsWith("QuorvaneUsers = {\r\n}\r\n"));
 }
 
+// The Lua number of a points text: an integer where it has no '.'.
+test::LuaNumber LuaNumberOf(const std::string& points) {
+  const char* const end = points.data() + points.size();
+  if (points.find('.') == std::string::npos) {
+    long long whole = 0;
+    std::from_chars(points.data(), end, whole);
+    return whole;
+  }
+  double value = 0;
+  std::from_chars(points.data(), end, value);
+  return value;
+}
+
+TEST_P(ProgramExportTest, ReadsAClassic14PageUnderEitherDecimalSeparator) {
+  const std::vector<testdata::SiteMember>& members = testdata::Classic14Members();
+  test::LuaNumberTable expected;
+  for (const testdata::SiteMember& member : members)
+    expected[member.name] = LuaNumberOf(member.floatPoints);
+  for (const char* locale : {"", "de_DE.UTF-8"}) {
+    locale_ = QString::fromLatin1(locale);
+    ScriptedServer server({{Reply(QByteArray::fromStdString(testdata::Classic14Page()))}});
+    QByteArray settings = WorkedExampleSettings(server.Url("/dkp/listmembers.php"));
+    settings.replace("AllowFloats=0", "AllowFloats=1");
+    Settings(settings);
+    const Finished finished = Run({"--export", "Quorvane.lua"});
+    EXPECT_EQ(finished.exitCode, 0) << locale << ": " << finished.err.toStdString();
+    // The second locale's file replaces the first's, with the same points.
+    const QString changes = *locale ? QStringLiteral(": no changes") : QString();
+    EXPECT_EQ(finished.out,
+              QStringLiteral("Exported %1 members to Quorvane.lua").arg(members.size()) + changes);
+    EXPECT_EQ(test::RunExportChunk(FileBytes(PathIn("Quorvane.lua")).toStdString()).users, expected)
+        << locale;
+  }
+}
+
 struct FailureCase {
   const char* label;
   std::optional<QByteArray> page;  // nothing: no server listens at the address
@@ -245,8 +289,8 @@ class ProgramExportFailureTest : public ProgramExportTest {
 TEST_P(ProgramExportFailureTest, AFailureSaysWhyAndLeavesTheFileAsItWas) {
   const FailureCase cases[] = {
       {"refused", std::nullopt, "Min=0\r\n", "Quorvane.lua", "Error code: 10061", ""},
-      {"read stopped", MemberLines("Zorvak", "1") + MemberLines("Vexmar", "1,234.50"), "Min=0\r\n",
-       "Quorvane.lua", "Page read stopped at line ", "'1,234.50'"},
+      {"read stopped", MemberLines("Zorvak", "1") + MemberLines("Vexmar", "12,34.50"), "Min=0\r\n",
+       "Quorvane.lua", "Page read stopped at line ", "'12,34.50'"},
       {"numbers", kTwoMembersPage, "Min=abc\r\n", "Quorvane.lua",
        "There are error in numeric values (Min dkps: \"abc\" is not a number)", ""},
       {"empty page over members", kNoMembersPage, "Min=0\r\n", "Quorvane.lua", "file downloaded",

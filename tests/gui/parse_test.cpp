@@ -52,14 +52,14 @@ TEST_F(ParseTest, APageFromTheServerFillsTheListInPageOrder) {
 
 TEST_F(ParseTest, AReadThatStopsEarlySaysWhereAndKeepsTheRowsBefore) {
   const QByteArray page = "<table>\r\n" + MemberLines("Aldric", "15") +
-                          MemberLines("Brannoc", "1,234.50") + MemberLines("Cyra", "7");
+                          MemberLines("Brannoc", "12,34.50") + MemberLines("Cyra", "7");
   ScriptedServer server({{Reply(page)}});
   Parse(server.Url("/"));
   QTRY_VERIFY_WITH_TIMEOUT(ClientReady() && Status()->SimpleText().startsWith("Page read stopped"),
                            10000);
   QTest::qWait(50);  // request done with error 0 comes later and must leave the text
   EXPECT_EQ(Status()->SimpleText(),
-            QStringLiteral("Page read stopped at line 13: '1,234.50' is not a valid floating "
+            QStringLiteral("Page read stopped at line 13: '12,34.50' is not a valid floating "
                            "point value"));
   EXPECT_EQ(ShownRows(), (QList<QStringList>{{"Aldric", "15"}}));
 }

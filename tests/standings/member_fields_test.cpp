@@ -126,5 +126,48 @@ TEST(ReadPointsField, StopsAtTheLineEnd) {
   }
 }
 
+TEST(ReadName, DecodesAnEncodedName) {
+  constexpr NameForm kEncoded = NameForm::kEncoded;
+  EXPECT_EQ(
+      ReadName(ExactLine("<a href=\"./viewmember.php?s=&amp;name=Two+Words\">x").View(), kEncoded),
+      "Two Words");
+  EXPECT_EQ(ReadName(ExactLine("name=Zo%EB").View(), kEncoded), "Zo\xC3\xAB");
+  EXPECT_EQ(ReadName(ExactLine("nam=Zo%EB").View(), kEncoded), "");
+}
+
+TEST(ReadablePoints, TakesOutTheCommasOfAWellFormedGroupingOnly) {
+  struct Case {
+    std::string points;
+    char separator;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"1,010.50", '.', "1010.50"},
+      {"1,010.50", ',', "1010,50"},
+      {"-1,200", '.', "-1200"},
+      {"+1,200", '.', "+1200"},
+      {"12,345,678.25", '.', "12345678.25"},
+      {"123,456", ',', "123456"},
+      {"  1,000e3 ", '.', "  1000e3 "},
+      {"152.50", ',', "152,50"},
+      // Anything else keeps its commas, and its read goes as it always went.
+      {"1,5", ',', "1,5"},
+      {"1,5", '.', "1,5"},
+      {"1234,567", '.', "1234,567"},
+      {"1,0100", '.', "1,0100"},
+      {"1,01", '.', "1,01"},
+      {"1,,000", '.', "1,,000"},
+      {",100", '.', ",100"},
+      {"1,000,", '.', "1,000,"},
+      {"1,000.5,3", '.', "1,000.5,3"},
+      {"1,000,00", '.', "1,000,00"},
+      {"x1,000", '.', "x1,000"},
+      {"--1,000", '.', "--1,000"},
+      {"1.000,5", '.', "1.000,5"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadablePoints(c.points, c.separator), c.expected) << c.points;
+}
+
 }  // namespace
 }  // namespace updater

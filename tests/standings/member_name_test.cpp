@@ -70,5 +70,30 @@ TEST(ClassicMemberName, GivesValidUtf8ForEveryByte) {
   }
 }
 
+// Names from links that begin "./": escaped for HTML by the site, then
+// percent-encoded.
+const std::vector<NameCase> kEncodedNames = {
+    {"an 8-bit byte", "Zo%EB", "Zo\xC3\xAB"},
+    {"a '+' is a blank", "Two+Words", "Two Words"},
+    {"an escaped apostrophe", "O%26%23039%3Bbrien", "O'brien"},
+    {"an escaped '&'", "Kael%26amp%3Bco", "Kael&co"},
+    {"references the site escaped once more",
+     "%26amp%3B%231051%3B%26amp%3B%231077%3B%26amp%3B%231074%3B", "\xD0\x9B\xD0\xB5\xD0\xB2"},
+    {"a backslash", "Back%5Cslash", "Back\\slash"},
+    {"UTF-8 bytes", "%CE%91%ce%b8", "\xCE\x91\xCE\xB8"},
+    {"the other escapes", "%26lt%3B%26gt%3B%26quot%3B", "<>\""},
+    {"the escaping is undone once, the name rule's references once", "%26amp%3Bamp%3Bamp%3B",
+     "&amp;"},
+    {"a '%' without two hexadecimal digits stays", "100%+sure%4%G1%", "100% sure%4%G1%"},
+    {"%00 stays, as no name holds a zero byte", "A%00B", "A%00B"},
+    {"'%2B' is a '+', not a blank", "A%2BB", "A+B"},
+    {"a raw 8-bit byte beside an encoded one", "\xC5%EB", "\xC3\x85\xC3\xAB"},
+};
+
+TEST(EncodedClassicMemberName, UndoesTheEncodingThenFollowsTheNameRule) {
+  for (const NameCase& c : kEncodedNames)
+    EXPECT_EQ(EncodedClassicMemberName(c.bytes), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace updater

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace updater {
@@ -30,11 +31,12 @@ const std::string kRelocationBody =
 struct Case {
   const char* what;
   std::string page;
-  std::size_t lastBodyStart;
+  std::size_t lastBodyStart;  // where the last body begins
   std::string fragment;
   std::vector<MemberRow> rows;
   PageKind kind;
-  std::string stop;
+  ReadStop stop = ReadStop::kNone;
+  std::size_t stopLine = 0;
 };
 
 const std::vector<Case> kCases = {
@@ -43,80 +45,73 @@ const std::vector<Case> kCases = {
      0,
      "",
      {{"Aldric", "15"}},
-     PageKind::kStandings,
-     ""},
+     PageKind::kStandings},
     {"a classic page reads every body received",
      ClassicMember("Aldric", "15") + ClassicMember("Cyra", "7"),
      ClassicMember("Aldric", "15").size(),
      "",
      {{"Aldric", "15"}, {"Cyra", "7"}},
-     PageKind::kStandings,
-     ""},
+     PageKind::kStandings},
     {"a classic stop names its line counted from 1",
      "<table>\r\n" + ClassicMember("Aldric", "1,5"),
      0,
      "",
      {},
      PageKind::kStandings,
-     "Page read stopped at line 2: '1,5' is not a valid floating point value"},
+     ReadStop::kPointsNotANumber,
+     2},
     {"a member link among the last lines",
      "<table>\r\n<a href=\"viewmember.php?name=Bea\">\r\n",
      0,
      "",
      {},
      PageKind::kStandings,
-     "Page read stopped at line 2: List index out of bounds (8)"},
-    {"an export", Export("15"), 0, "", {{"Aldric", "15"}}, PageKind::kPointsExport, ""},
+     ReadStop::kPointsLineMissing,
+     2},
+    {"an export", Export("15"), 0, "", {{"Aldric", "15"}}, PageKind::kPointsExport},
     {"an export behind a relocation's body",
      kRelocationBody + Export("15"),
      kRelocationBody.size(),
      "",
      {{"Aldric", "15"}},
-     PageKind::kPointsExport,
-     ""},
+     PageKind::kPointsExport},
     {"... whose stop is counted in the last body",
      kRelocationBody + Export("x"),
      kRelocationBody.size(),
      "",
      {},
      PageKind::kPointsExport,
-     "Page read stopped at line 3: 'x' is not a valid floating point value"},
+     ReadStop::kPointsNotANumber,
+     3},
     {"the body in front alone does not make an export",
      kRelocationBody + Export("15"),
      0,
      "",
      {},
-     PageKind::kStandings,
-     ""},
-    {"a last body's start past the page's end",
-     Export("15"),
-     1000,
-     "",
-     {},
-     PageKind::kStandings,
-     ""},
+     PageKind::kStandings},
     {"the fragment names the pool",
      Export("15"),
      0,
      "pool=2",
      {},
      PageKind::kPointsExport,
-     "No pool 2 in this export (pools: 1 Default)"},
+     ReadStop::kNoPool},
     {"a fragment is nothing to a classic page",
      ClassicMember("Aldric", "15"),
      0,
      "pool=2",
      {{"Aldric", "15"}},
-     PageKind::kStandings,
-     ""},
+     PageKind::kStandings},
 };
 
-TEST(ReadMembers, ChoosesTheReaderAndDescribesItsStop) {
+TEST(ReadMembers, ChoosesTheReaderAndTellsItsStop) {
   for (const Case& c : kCases) {
-    const MembersRead read = ReadMembers(c.page, c.lastBodyStart, c.fragment, '.', false);
+    const MembersRead read = ReadMembers(c.page, std::string_view(c.page).substr(c.lastBodyStart),
+                                         PoolFromFragment(c.fragment), '.', false);
     EXPECT_EQ(read.rows, c.rows) << c.what;
     EXPECT_EQ(read.kind, c.kind) << c.what;
     EXPECT_EQ(read.stop, c.stop) << c.what;
+    EXPECT_EQ(read.stopLine, c.stopLine) << c.what;
   }
 }
 

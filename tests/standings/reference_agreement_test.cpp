@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 #include "testdata/fuzz_seeds.h"
 #include "testdata/reference_standings_reader.h"
 #include "testdata/standings_page.h"
@@ -22,13 +22,12 @@ void ExpectSameAsBefore(std::string_view page) {
     for (const bool allowFloats : {false, true}) {
       SCOPED_TRACE(testing::Message()
                    << "separator '" << separator << "'" << (allowFloats ? ", floats" : ""));
-      const StandingsResult now = ParseStandings(page, separator, allowFloats);
-      const StandingsResult before =
-          reference::ParseStandingsAsBefore(page, separator, allowFloats);
+      const PageRead now = ParseStandings(page, separator, allowFloats);
+      const PageRead before = reference::ParseStandingsAsBefore(page, separator, allowFloats);
       EXPECT_EQ(now.rows, before.rows);
-      EXPECT_EQ(now.end, before.end);
+      EXPECT_EQ(now.stop, before.stop);
       EXPECT_EQ(now.stopLine, before.stopLine);
-      EXPECT_EQ(now.error, before.error);
+      EXPECT_EQ(now.detail, before.detail);
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "standings/points_export.h"
+#include "standings/plus_export_reader.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,7 +11,6 @@
 #include "standings/locale_number.h"
 #include "standings/member_fields.h"
 #include "standings/member_name.h"
-#include "standings/read_stop.h"
 #include "text/ascii_text.h"
 #include "text/line_breaks.h"
 
@@ -20,7 +19,8 @@ namespace updater {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kBlanks = " \t\r\n";
+// What XML counts as white space.
+constexpr std::string_view kXmlWhitespace = " \t\r\n";
 constexpr std::string_view kPoolKey = "pool=";
 constexpr std::string_view kRootName = "response";
 
@@ -45,10 +45,11 @@ std::size_t LineBreaks(std::string_view text) {
   return breaks;
 }
 
-std::string_view Trimmed(std::string_view text, std::string_view blanks) {
-  const std::size_t first = text.find_first_not_of(blanks);
+// The text without the XML white space before and after it.
+std::string_view TrimXmlWhitespace(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kXmlWhitespace);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+  return text.substr(first, text.find_last_not_of(kXmlWhitespace) - first + 1);
 }
 
 // A decimal number without sign; nothing for any other text or one beyond the range.
@@ -66,9 +67,10 @@ std::optional<std::uint64_t> DecimalNumber(std::string_view digits) {
 
 // Where the document begins: after blanks and one UTF-8 byte-order mark.
 std::size_t DocumentStart(std::string_view page) {
-  std::size_t start = std::min(page.find_first_not_of(kBlanks), page.size());
+  std::size_t start = std::min(page.find_first_not_of(kXmlWhitespace), page.size());
   if (page.substr(start).starts_with(kByteOrderMark)) {
-    start = std::min(page.find_first_not_of(kBlanks, start + kByteOrderMark.size()), page.size());
+    start = std::min(page.find_first_not_of(kXmlWhitespace, start + kByteOrderMark.size()),
+                     page.size());
   }
   return start;
 }
@@ -111,7 +113,7 @@ std::optional<std::size_t> DoctypeEnd(std::string_view text, std::size_t pos) {
 std::optional<std::size_t> ResponseRootStart(std::string_view document) {
   std::size_t pos = 0;
   for (;;) {
-    pos = std::min(document.find_first_not_of(kBlanks, pos), document.size());
+    pos = std::min(document.find_first_not_of(kXmlWhitespace, pos), document.size());
     const std::string_view rest = document.substr(pos);
     std::optional<std::size_t> end;
     if (rest.starts_with("<?")) {
@@ -178,7 +180,7 @@ std::size_t FirstNonUtf8Byte(std::string_view document) {
 // The encoding that the XML declaration at the document's start names; empty without one.
 std::string_view DeclaredEncoding(std::string_view document) {
   if (!document.starts_with("<?xml") || document.size() < 6 ||
-      kBlanks.find(document[5]) == std::string_view::npos)
+      kXmlWhitespace.find(document[5]) == std::string_view::npos)
     return {};
   const std::string_view declaration = document.substr(0, document.find("?>"));
   const std::size_t key = declaration.find("encoding");
@@ -239,11 +241,6 @@ struct Player {
   std::optional<PoolPoints> points;
 };
 
-struct Pool {
-  std::string id;
-  std::string name;
-};
-
 // Walks the document from the root's start: `status` and `error` below the
 // root, each `players/player` with its `name`, `hidden` and `points`, and the
 // pools of `multidkp_pools`. Every element is read in one loop over the
@@ -252,10 +249,10 @@ class ExportReader {
  public:
   ExportReader(QXmlStreamReader& xml, const PointsRules& rules) : xml_(xml), rules_(rules) {}
 
-  PointsExportResult Read() {
+  PageRead Read() {
     while (NextChild()) {
       if (IsElement(u"status")) {
-        siteError_ = Trimmed(Text(), kBlanks) == "0";
+        siteError_ = TrimXmlWhitespace(Text()) == "0";
       } else if (IsElement(u"error")) {
         siteMessage_ = Text();
       } else if (IsElement(u"players")) {
@@ -340,7 +337,7 @@ class ExportReader {
       if (IsElement(u"name")) {
         player.name = Text();
       } else if (IsElement(u"hidden")) {
-        player.hidden = Trimmed(Text(), kBlanks) == "1";
+        player.hidden = TrimXmlWhitespace(Text()) == "1";
       } else if (IsElement(u"points")) {
         player.points = ReadPoints();
       } else {
@@ -373,10 +370,10 @@ class ExportReader {
     PoolPoints pool;
     while (NextChild()) {
       if (IsElement(u"multidkp_id")) {
-        pool.id = DecimalNumber(Trimmed(Text(), kBlanks));
+        pool.id = DecimalNumber(TrimXmlWhitespace(Text()));
       } else if (IsElement(u"points_current")) {
         pool.line = static_cast<std::size_t>(xml_.lineNumber());
-        pool.points = Trimmed(Text(), kBlanks);
+        pool.points = TrimXmlWhitespace(Text());
       } else {
         Skip();
       }
@@ -390,12 +387,12 @@ class ExportReader {
         Skip();
         continue;
       }
-      Pool pool;
+      ListedPool pool;
       while (NextChild()) {
         if (IsElement(u"id")) {
-          pool.id = Trimmed(Text(), kBlanks);
+          pool.id = TrimXmlWhitespace(Text());
         } else if (IsElement(u"name")) {
-          pool.name = Trimmed(Text(), kBlanks);
+          pool.name = TrimXmlWhitespace(Text());
         } else {
           Skip();
         }
@@ -415,56 +412,43 @@ class ExportReader {
     std::optional<std::string> points =
         NumberText(text, rules_.decimalSeparator, rules_.allowFloats);
     if (!points) {
-      badPoints_ = {player.points->line, ConvertErrorMessage(text)};
+      badPoints_ = {player.points->line, text};
       xml_.raiseError();
       return;
     }
     result_.rows.push_back({std::move(player.name), std::move(*points)});
   }
 
-  // "No pool 3 in this export (pools: 1 Default, 2 Events)".
-  std::string NoPoolMessage() const {
-    std::string message = "No pool " + rules_.pool->shown + " in this export (pools: ";
-    if (pools_.empty()) message += "none";
-    for (std::size_t i = 0; i < pools_.size(); ++i) {
-      if (i > 0) message += ", ";
-      message += pools_[i].id + " " + pools_[i].name;
-    }
-    return message + ")";
-  }
-
-  PointsExportResult Finish() {
-    if (siteError_) {
-      return {{}, PointsExportResult::End::SiteError, 0, std::move(siteMessage_)};
-    }
+  PageRead Finish() {
+    if (siteError_) return {{}, ReadStop::kSiteAnswer, 0, std::move(siteMessage_), {}};
     if (badPoints_) {
-      result_.end = PointsExportResult::End::Stopped;
+      result_.stop = ReadStop::kPointsNotANumber;
       result_.stopLine = badPoints_->line;
-      result_.message = std::move(badPoints_->message);
+      result_.detail = std::move(badPoints_->points);
     } else if (xml_.hasError()) {
       const QByteArray reason = xml_.errorString().toUtf8();
-      result_.end = PointsExportResult::End::Stopped;
+      result_.stop = ReadStop::kDocumentFault;
       result_.stopLine = static_cast<std::size_t>(xml_.lineNumber());
-      result_.message.assign(reason.constData(), static_cast<std::size_t>(reason.size()));
+      result_.detail.assign(reason.constData(), static_cast<std::size_t>(reason.size()));
     } else if (rules_.pool && !poolSeen_) {
-      return {{}, PointsExportResult::End::NoPool, 0, NoPoolMessage()};
+      return {{}, ReadStop::kNoPool, 0, rules_.pool->shown, std::move(pools_)};
     }
     return std::move(result_);
   }
 
   struct BadPoints {
     std::size_t line;
-    std::string message;
+    std::string points;  // with the decimal separator
   };
 
   QXmlStreamReader& xml_;
   PointsRules rules_;
-  PointsExportResult result_;
+  PageRead result_;
   int depth_ = 1;  // the root's children are read from its start
   bool siteError_ = false;
   std::string siteMessage_;
   std::optional<BadPoints> badPoints_;
-  std::vector<Pool> pools_;
+  std::vector<ListedPool> pools_;
   bool poolSeen_ = false;  // the pool asked for is listed or a player has it
 };
 
@@ -485,8 +469,8 @@ bool ReadToRoot(QXmlStreamReader& xml) {
   return false;
 }
 
-PointsExportResult StoppedAt(std::size_t line, std::string reason) {
-  return {{}, PointsExportResult::End::Stopped, line, std::move(reason)};
+PageRead StoppedAt(std::size_t line, std::string reason) {
+  return {{}, ReadStop::kDocumentFault, line, std::move(reason), {}};
 }
 
 }  // namespace
@@ -510,8 +494,8 @@ bool IsPointsExport(std::string_view body) {
          body.substr(0, start + *root + kRootName.size() + 1).find('\0') == std::string_view::npos;
 }
 
-PointsExportResult ReadPointsExport(std::string_view body, const std::optional<PoolRequest>& pool,
-                                    char decimalSeparator, bool allowFloats) {
+PageRead ReadPointsExport(std::string_view body, const std::optional<PoolRequest>& pool,
+                          char decimalSeparator, bool allowFloats) {
   const std::string_view page = UpToZeroByte(body);
   const std::size_t start = DocumentStart(page);
   const std::string_view document = page.substr(start);
@@ -531,34 +515,22 @@ PointsExportResult ReadPointsExport(std::string_view body, const std::optional<P
   QXmlStreamReader xml(&device);
   xml.setEntityExpansionLimit(kExpansionPerReference);
 
-  PointsExportResult result =
+  PageRead result =
       ReadToRoot(xml)
           ? ExportReader(xml, {pool, decimalSeparator, allowFloats}).Read()
           : StoppedAt(static_cast<std::size_t>(xml.lineNumber()), xml.errorString().toStdString());
-  if (result.end != PointsExportResult::End::Stopped) return result;
+  if (result.stop != ReadStop::kPointsNotANumber && result.stop != ReadStop::kDocumentFault)
+    return result;
   const std::size_t lastLine = LineBreaks(document.substr(0, limit.end)) + 1;
   if (!limit.reason.empty() && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
     result.stopLine = lastLine;
-    result.message = limit.reason;
+    result.stop = ReadStop::kDocumentFault;
+    result.detail = limit.reason;
   }
   // The XML reader can count a line break twice when it looks at markup again
   // that the document's end cut short; the stop is never past the last line.
   result.stopLine = std::min(result.stopLine, lastLine) + linesBefore;
   return result;
-}
-
-std::string DescribeEnd(const PointsExportResult& result) {
-  switch (result.end) {
-    case PointsExportResult::End::Complete:
-      return {};
-    case PointsExportResult::End::SiteError:
-      return "The site answered: " + result.message;
-    case PointsExportResult::End::NoPool:
-      return result.message;
-    case PointsExportResult::End::Stopped:
-      return PageReadStopped(result.stopLine, result.message);
-  }
-  return {};
 }
 
 }  // namespace updater

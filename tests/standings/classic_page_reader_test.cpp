@@ -1,4 +1,4 @@
-#include "standings/standings_parser.h"
+#include "standings/classic_page_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "testdata/classic_14_page.h"
 #include "tests/standings/reference_agreement.h"
 #include "tests/standings/scan_paths.h"
 #include "tests/support/case_name.h"
@@ -15,12 +16,15 @@
 namespace updater {
 namespace {
 
-using End = StandingsResult::End;
-
 const std::string kFiller = "<td>filler</td>";
 
 std::string MarkerLine(const std::string& name) {
   return "<td><a href=\"viewmember.php?name=" + name + "\">" + name + "</a></td>";
+}
+
+// The member link as a 1.4 site writes it, with "./" before the page's name.
+std::string DotSlashMarkerLine(const std::string& name) {
+  return "<td><a href=\"./viewmember.php?s=&amp;name=" + name + "\">x</a></td>";
 }
 
 std::string PointsLine(const std::string& points) {
@@ -46,9 +50,9 @@ struct PageCase {
   std::string label;
   std::string page;
   std::vector<MemberRow> rows;
-  End end = End::Complete;
+  ReadStop stop = ReadStop::kNone;
   std::size_t stopLine = 0;  // counted from 1
-  std::string error = {};
+  std::string detail = {};
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.label; }
@@ -57,12 +61,12 @@ class ParseStandingsPageTest : public test::OnScanPath<std::tuple<PageCase, scan
 
 TEST_P(ParseStandingsPageTest, FindsTheMembersOfThePage) {
   const PageCase& c = std::get<0>(GetParam());
-  const StandingsResult result = ParseStandings(c.page, '.', true);
+  const PageRead result = ParseStandings(c.page, '.', true);
   EXPECT_EQ(result.rows, c.rows);
-  EXPECT_EQ(result.end, c.end);
-  if (c.end != End::Complete) {
+  EXPECT_EQ(result.stop, c.stop);
+  if (c.stop != ReadStop::kNone) {
     EXPECT_EQ(result.stopLine, c.stopLine);
-    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.detail, c.detail);
   }
   ExpectSameAsBefore(c.page);
 }
@@ -79,9 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
             PageCase{"MarkerWithoutNameStillNeedsItsPointsLine",
                      kNoNameMarker + "\n" + kFiller + "\n",
                      {},
-                     End::MissingPointsLine,
-                     1,
-                     "List index out of bounds (7)"},
+                     ReadStop::kPointsLineMissing,
+                     1},
             PageCase{"EmptyName", GoodMember("", "10"), {}},
             PageCase{"LinkParametersBecomePartOfTheName",
                      GoodMember("Aldric&amp;x=%41", "10"),
@@ -107,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                      GoodMember("Bea", "7") +
                          Member(MarkerLine("Aldric"), "<td class=\"positive\" >152.50</td>"),
                      {{"Bea", "7"}},
-                     End::BadPoints,
+                     ReadStop::kPointsNotANumber,
                      9,
-                     "'>152.50' is not a valid floating point value"},
+                     ">152.50"},
             PageCase{"PointsInAFurtherTag", GoodMember("Aldric", "<b>152.50</b>"), {}},
             PageCase{"PointsRunToTheLineEnd",
                      Member(MarkerLine("Aldric"), "<td class=\"positive\">12.25"),
@@ -130,16 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
             PageCase{"MarkerAmongTheLastSevenLines",
                      GoodMember("Aldric", "1") + JoinLines({MarkerLine("Bea"), kFiller, kFiller}),
                      {{"Aldric", "1"}},
-                     End::MissingPointsLine,
-                     9,
-                     "List index out of bounds (15)"},
+                     ReadStop::kPointsLineMissing,
+                     9},
             PageCase{"BreakAtTheEndAddsNoLine",
                      JoinLines({MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller,
                                 kFiller}),
                      {},
-                     End::MissingPointsLine,
-                     1,
-                     "List index out of bounds (7)"},
+                     ReadStop::kPointsLineMissing,
+                     1},
             PageCase{"EmptyLineBeforeTheEndCounts",
                      JoinLines({MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller, kFiller,
                                 kFiller, ""}),
@@ -152,25 +153,22 @@ INSTANTIATE_TEST_SUITE_P(
                      MarkerLine("Aldric") + "\r\n" +
                          JoinLines({kFiller, kFiller, kFiller, kFiller, kFiller}) + PointsLine("5"),
                      {},
-                     End::MissingPointsLine,
-                     1,
-                     "List index out of bounds (7)"},
+                     ReadStop::kPointsLineMissing,
+                     1},
             PageCase{"CrLfPage",
                      JoinLines({"<html>", MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller,
                                 kFiller, kFiller, PointsLine("5"), MarkerLine("Bea")},
                                "\r\n"),
                      {{"Aldric", "5"}},
-                     End::MissingPointsLine,
-                     10,
-                     "List index out of bounds (16)"},
+                     ReadStop::kPointsLineMissing,
+                     10},
             PageCase{"LoneCrPage",
                      JoinLines({"<html>", MarkerLine("Aldric"), kFiller, kFiller, kFiller, kFiller,
                                 kFiller, kFiller, PointsLine("5"), MarkerLine("Bea")},
                                "\r"),
                      {{"Aldric", "5"}},
-                     End::MissingPointsLine,
-                     10,
-                     "List index out of bounds (16)"},
+                     ReadStop::kPointsLineMissing,
+                     10},
             PageCase{"MarkerInCapitals", "<a HREF=\"viewmember.php?name=Aldric\">\n", {}},
             PageCase{"MarkerWithSingleQuote", "<a href='viewmember.php?name=Aldric'>\n", {}},
             PageCase{"TextEndsAtZeroByte",
@@ -179,39 +177,80 @@ INSTANTIATE_TEST_SUITE_P(
             PageCase{"ZeroByteCutsOffThePointsLine",
                      MarkerLine("Aldric") + "\n" + std::string(1, '\0') + GoodMember("Bea", "2"),
                      {},
-                     End::MissingPointsLine,
-                     1,
-                     "List index out of bounds (7)"},
+                     ReadStop::kPointsLineMissing,
+                     1},
             PageCase{"ZeroByteInThePointsLine",
                      Member(MarkerLine("Aldric"),
                             "<td class=\"positive\">15" + std::string(1, '\0') + "2.50</td>"),
                      {{"Aldric", "15"}}},
             PageCase{"StopKeepsTheRowsBeforeIt",
                      GoodMember("Aldric", "3") + GoodMember("Bea", "2") +
-                         GoodMember("Cyr", "1,234.50") + GoodMember("Dana", "1"),
+                         GoodMember("Cyr", "12,34.50") + GoodMember("Dana", "1"),
                      {{"Aldric", "3"}, {"Bea", "2"}},
-                     End::BadPoints,
+                     ReadStop::kPointsNotANumber,
                      17,
-                     "'1,234.50' is not a valid floating point value"},
+                     "12,34.50"},
+            PageCase{"DotSlashLinkIsAMemberLink",
+                     Member(DotSlashMarkerLine("Zo%EB+Two"), PointsLine("3")),
+                     {{"Zo\xC3\xAB Two", "3"}}},
+            PageCase{"PercentAndPlusStayInAPlainLink",
+                     GoodMember("Zo%EB+Two", "3"),
+                     {{"Zo%EB+Two", "3"}}},
+            PageCase{"BothFormsOnOnePage",
+                     GoodMember("A+B", "1") + Member(DotSlashMarkerLine("A+B"), PointsLine("2")),
+                     {{"A+B", "1"}, {"A B", "2"}}},
+            PageCase{"TheFirstLinkOfALineDecidesTheForm",
+                     Member(DotSlashMarkerLine("A+B") + MarkerLine("C+D"), PointsLine("1")) +
+                         Member(MarkerLine("A+B") + DotSlashMarkerLine("C+D"), PointsLine("2")),
+                     {{"A B", "1"}, {"A+B", "2"}}},
+            PageCase{"PageNameWithoutALinkBeforeItIsNoMember",
+                     Member("<a href=\"../viewmember.php?name=A\"> href=\"/viewmember.php?name=B",
+                            PointsLine("1")) +
+                         "viewmember.php" + GoodMember("Cyr", "2"),
+                     {{"Cyr", "2"}}},
+            PageCase{"DotSlashLinkAmongTheLastSevenLines",
+                     JoinLines({kFiller, DotSlashMarkerLine("Bea"), kFiller}),
+                     {},
+                     ReadStop::kPointsLineMissing,
+                     2},
+            PageCase{"DotSlashLinkAtThePageStart",
+                     Member("href=\"./viewmember.php?name=Bea\"", PointsLine("1,000")),
+                     {{"Bea", "1000"}}},
+            PageCase{"GroupedPoints",
+                     GoodMember("Aldric", "1,010.50") + GoodMember("Bea", "-1,200") +
+                         GoodMember("Cyr", "12,345,678.25"),
+                     {{"Aldric", "1010.5"}, {"Bea", "-1200"}, {"Cyr", "12345678.25"}}},
+            PageCase{"MisgroupedPointsStopAsBefore",
+                     GoodMember("Aldric", "1,010.50") + GoodMember("Bea", "1,0100.50"),
+                     {{"Aldric", "1010.5"}},
+                     ReadStop::kPointsNotANumber,
+                     9,
+                     "1,0100.50"},
+            PageCase{"GroupedPointsWithTextAfterThemAreQuotedWithTheirCommas",
+                     GoodMember("Aldric", "1,010.50x"),
+                     {},
+                     ReadStop::kPointsNotANumber,
+                     1,
+                     "1,010.50x"},
             PageCase{"PointsTextOf40BytesIsQuotedWhole",
                      GoodMember("Aldric", std::string(39, '1') + "x"),
                      {},
-                     End::BadPoints,
+                     ReadStop::kPointsNotANumber,
                      1,
-                     "'" + std::string(39, '1') + "x' is not a valid floating point value"},
+                     std::string(39, '1') + "x"},
             PageCase{"LongerPointsTextIsQuotedBy40BytesAndDots",
                      GoodMember("Aldric", std::string(40, '1') + "x"),
                      {},
-                     End::BadPoints,
+                     ReadStop::kPointsNotANumber,
                      1,
-                     "'" + std::string(40, '1') + "...' is not a valid floating point value"},
+                     std::string(40, '1') + "..."},
             PageCase{
                 "TenMegabytePointsTextIsQuotedBy40Bytes",
                 GoodMember("Bea", "7") + GoodMember("Aldric", "1 " + std::string(10 << 20, '2')),
                 {{"Bea", "7"}},
-                End::BadPoints,
+                ReadStop::kPointsNotANumber,
                 9,
-                "'1 " + std::string(38, '2') + "...' is not a valid floating point value"}),
+                "1 " + std::string(38, '2') + "..."}),
         ::testing::ValuesIn(test::BuiltScanPaths())),
     test::ScanPathName());
 
@@ -232,9 +271,9 @@ class PointsTextTest : public ::testing::TestWithParam<PointsCase> {};
 
 TEST_P(PointsTextTest, WritesThePointsAsTheSwitchSays) {
   const PointsCase& c = GetParam();
-  const StandingsResult result =
+  const PageRead result =
       ParseStandings(GoodMember("Aldric", c.points), c.separator, c.allowFloats);
-  ASSERT_EQ(result.end, End::Complete) << result.error;
+  ASSERT_EQ(result.stop, ReadStop::kNone) << result.detail;
   EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"Aldric", c.expected}}));
 }
 
@@ -261,15 +300,15 @@ TEST(ParseStandings, ReadsTheWorkedExample) {
 }
 
 TEST(ParseStandings, ReportsThePointsTextWithTheSeparatorInPlace) {
-  const StandingsResult result = ParseStandings(GoodMember("Aldric", "1,234.50"), ',', true);
-  EXPECT_EQ(result.end, End::BadPoints);
-  EXPECT_EQ(result.error, "'1,234,50' is not a valid floating point value");
+  const PageRead result = ParseStandings(GoodMember("Aldric", "12,34.50"), ',', true);
+  EXPECT_EQ(result.stop, ReadStop::kPointsNotANumber);
+  EXPECT_EQ(result.detail, "12,34,50");
 }
 
 TEST(ParseStandings, ReadsNamesByTheNameRule) {
   const std::string latin1 = "\x5A\x6F\xEB\xC5";          // Zoë and Å in ISO 8859-1
   const std::string utf8 = "Zo\xC3\xAB\xC3\xA5\xC3\x80";  // Zoëå and À already in UTF-8
-  const StandingsResult result = ParseStandings(
+  const PageRead result = ParseStandings(
       GoodMember(latin1, "1") + GoodMember(utf8, "2") + GoodMember("&#1051;&#1077;&#1074;", "3"),
       '.', false);
   EXPECT_EQ(result.rows, (std::vector<MemberRow>{{"\x5A\x6F\xC3\xAB\xC3\x85", "1"},
@@ -277,11 +316,35 @@ TEST(ParseStandings, ReadsNamesByTheNameRule) {
                                                  {"\xD0\x9B\xD0\xB5\xD0\xB2", "3"}}));
 }
 
-TEST(DescribeStop, NamesTheLineCountedFromOne) {
-  const StandingsResult stopped =
-      ParseStandings(GoodMember("Aldric", "1") + MarkerLine("Bea"), '.', false);
-  EXPECT_EQ(DescribeStop(stopped), "Page read stopped at line 9: List index out of bounds (15)");
-  EXPECT_EQ(DescribeStop(ParseStandings(GoodMember("Aldric", "1"), '.', false)), "");
+TEST(ParseStandings, GroupedPointsReadTheSameUnderEveryLocaleAndMode) {
+  const std::string page = GoodMember("Aldric", "1,010.50") + GoodMember("Bea", "-1,200");
+  EXPECT_EQ(ParseStandings(page, '.', true).rows,
+            (std::vector<MemberRow>{{"Aldric", "1010.5"}, {"Bea", "-1200"}}));
+  EXPECT_EQ(ParseStandings(page, ',', true).rows,
+            (std::vector<MemberRow>{{"Aldric", "1010,5"}, {"Bea", "-1200"}}));
+  for (const char separator : {'.', ','}) {
+    EXPECT_EQ(ParseStandings(page, separator, false).rows,
+              (std::vector<MemberRow>{{"Aldric", "1010"}, {"Bea", "-1200"}}));
+  }
+}
+
+class Classic14PageTest : public test::OnScanPath<> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, Classic14PageTest, ::testing::ValuesIn(test::BuiltScanPaths()),
+                         test::ScanPathName());
+
+TEST_P(Classic14PageTest, ReadsEveryMemberByTheSitesEncoding) {
+  std::vector<MemberRow> floats, whole;
+  for (const testdata::SiteMember& member : testdata::Classic14Members()) {
+    floats.push_back({member.name, member.floatPoints});
+    whole.push_back({member.name, member.wholePoints});
+  }
+  const std::string page = testdata::Classic14Page();
+  const PageRead read = ParseStandings(page, '.', true);
+  EXPECT_EQ(read.stop, ReadStop::kNone) << read.detail;
+  EXPECT_EQ(read.rows, floats);
+  EXPECT_EQ(ParseStandings(page, ',', false).rows, whole);
+  ExpectSameAsBefore(page);
 }
 
 }  // namespace

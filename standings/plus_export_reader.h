@@ -7,24 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "standings/member_row.h"
+#include "standings/page_read.h"
 
 namespace updater {
-
-struct PointsExportResult {
-  enum class End {
-    Complete,   // the whole document was read
-    SiteError,  // the site answered with status 0; no rows
-    NoPool,     // the export has no pool of the id asked for; no rows
-    Stopped,    // a fault in the document or points that are no number; the rows before it stay
-  };
-  std::vector<MemberRow> rows;  // the players listed, in the reply's order
-  End end = End::Complete;
-  std::size_t stopLine = 0;  // line where the read stopped, counted from 1
-  std::string message;       // the site's error text, the pools there are, or why the read stopped
-};
 
 // The pool that an address's fragment "pool=<id>" asks for.
 struct PoolRequest {
@@ -44,12 +30,11 @@ bool IsPointsExport(std::string_view body);
 // Reads a body that IsPointsExport takes. The points are `points_current` of
 // the player's first pool, or of the pool that `pool` names.
 // `decimalSeparator` and `allowFloats` write them as the classic reader does.
-PointsExportResult ReadPointsExport(std::string_view body, const std::optional<PoolRequest>& pool,
-                                    char decimalSeparator, bool allowFloats);
-
-// The status text for a read that did not complete: "The site answered: <error>",
-// "No pool <id> in this export (pools: ...)" or "Page read stopped at line N:
-// <reason>". Empty for a complete read.
-std::string DescribeEnd(const PointsExportResult& result);
+// It stops where the site refused (kSiteAnswer), the pool asked for is
+// missing (kNoPool, with the pools listed), points are no number
+// (kPointsNotANumber, their whole text) or the document is faulty
+// (kDocumentFault, with the XML reader's reason or the limit it passed).
+PageRead ReadPointsExport(std::string_view body, const std::optional<PoolRequest>& pool,
+                          char decimalSeparator, bool allowFloats);
 
 }  // namespace updater

@@ -1,4 +1,4 @@
-#include "standings/locale_separator.h"
+#include "app/locale_separator.h"
 
 #include <QLocale>
 #include <QString>

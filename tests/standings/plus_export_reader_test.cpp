@@ -1,4 +1,4 @@
-#include "standings/points_export.h"
+#include "standings/plus_export_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,6 @@
 
 namespace updater {
 namespace {
-
-using End = PointsExportResult::End;
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
@@ -92,9 +90,10 @@ struct ReadCase {
   std::string body;
   std::string fragment;
   std::vector<MemberRow> rows;
-  End end;
+  ReadStop stop;
   std::size_t stopLine;
-  std::string message;
+  std::string detail;
+  std::vector<ListedPool> pools = {};
 };
 
 std::string Repeated(const std::string& text, int times) {
@@ -115,49 +114,51 @@ const std::vector<ReadCase> kReads = {
      Export(Player("Aldric", "152.5") + Player("Zo\xC3\xAB", "-3")),
      "",
      {{"Aldric", "152"}, {"Zo\xC3\xAB", "-3"}},
-     End::Complete,
+     ReadStop::kNone,
      0,
      ""},
     {"a field's text from its children and references, however nested",
      Export(Player("<b>Al<i>d</i></b>ric&#1051;", "1")),
      "",
      {{"Aldric\xD0\x9B", "1"}},
-     End::Complete,
+     ReadStop::kNone,
      0,
      ""},
     {"the pool asked for, by its number",
      Export(Player("Aldric", "1") + Player("Cyra", "7", "02")),
      "pool=2",
      {{"Cyra", "7"}},
-     End::Complete,
+     ReadStop::kNone,
      0,
      ""},
     {"a pool the export lacks",
      Export(Player("Aldric", "1")),
      "pool= 3",
      {},
-     End::NoPool,
+     ReadStop::kNoPool,
      0,
-     "No pool 3 in this export (pools: 1 Default, 2 Events)"},
+     "3",
+     {{"1", "Default"}, {"2", "Events"}}},
     {"a pool id that is no number",
      Export(Player("Aldric", "1")),
      "pool=x",
      {},
-     End::NoPool,
+     ReadStop::kNoPool,
      0,
-     "No pool \"x\" in this export (pools: 1 Default, 2 Events)"},
+     "\"x\"",
+     {{"1", "Default"}, {"2", "Events"}}},
     {"an export without a pool list",
      std::string(kDeclaration) + "<response><players/></response>",
      "pool=1",
      {},
-     End::NoPool,
+     ReadStop::kNoPool,
      0,
-     "No pool 1 in this export (pools: none)"},
+     "1"},
     {"a byte that is no UTF-8",
      Export(Player("Aldric", "1") + Player("Zo\xEB", "2")),
      "",
      {{"Aldric", "1"}},
-     End::Stopped,
+     ReadStop::kDocumentFault,
      4,
      "byte EB hex is not UTF-8"},
     {"... under a declared ISO-8859-1 is its letter",
@@ -165,56 +166,56 @@ const std::vector<ReadCase> kReads = {
          "</players></response>",
      "",
      {{"Zo\xC3\xAB", "2"}},
-     End::Complete,
+     ReadStop::kNone,
      0,
      ""},
     {"an encoding the reader does not take",
      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<response/>",
      "",
      {},
-     End::Stopped,
+     ReadStop::kDocumentFault,
      1,
      "encoding UTF-16 is not supported"},
     {"a million levels in a name",
      Export(Player("Aldric", "1") + Player(kMillionLevels, "2")),
      "",
      {{"Aldric", "1"}},
-     End::Stopped,
+     ReadStop::kDocumentFault,
      4,
      "elements nested more than 256 deep"},
     {"a name 256 levels deep, the root's level counted, is read",
      Export(Player(Nested(252, "Deep"), "1")),
      "",
      {{"Deep", "1"}},
-     End::Complete,
+     ReadStop::kNone,
      0,
      ""},
     {"one level more is not",
      Export(Player(Nested(253, "Deep"), "1")),
      "",
      {},
-     End::Stopped,
+     ReadStop::kDocumentFault,
      3,
      "elements nested more than 256 deep"},
     {"a million levels in the status",
      std::string(kDeclaration) + "<response><status>" + kMillionLevels,
      "",
      {},
-     End::Stopped,
+     ReadStop::kDocumentFault,
      2,
      "elements nested more than 256 deep"},
     {"a million levels below the root",
      std::string(kDeclaration) + "<response>" + kMillionLevels,
      "",
      {},
-     End::Stopped,
+     ReadStop::kDocumentFault,
      2,
      "elements nested more than 256 deep"},
     {"the site's error",
      std::string(kDeclaration) + "<response><status>0</status><error>no</error></response>",
      "",
      {},
-     End::SiteError,
+     ReadStop::kSiteAnswer,
      0,
      "no"},
 };
@@ -222,21 +223,13 @@ const std::vector<ReadCase> kReads = {
 TEST(ReadPointsExport, ReadsEachShapeOfExport) {
   for (const ReadCase& c : kReads) {
     ASSERT_TRUE(IsPointsExport(c.body)) << c.what;
-    const PointsExportResult result =
-        ReadPointsExport(c.body, PoolFromFragment(c.fragment), '.', false);
+    const PageRead result = ReadPointsExport(c.body, PoolFromFragment(c.fragment), '.', false);
     EXPECT_EQ(result.rows, c.rows) << c.what;
-    EXPECT_EQ(result.end, c.end) << c.what;
+    EXPECT_EQ(result.stop, c.stop) << c.what;
     EXPECT_EQ(result.stopLine, c.stopLine) << c.what;
-    EXPECT_EQ(result.message, c.message) << c.what;
+    EXPECT_EQ(result.detail, c.detail) << c.what;
+    EXPECT_EQ(result.pools, c.pools) << c.what;
   }
-}
-
-TEST(DescribeEnd, GivesTheStatusTextOfEachEnd) {
-  EXPECT_EQ(DescribeEnd({{}, End::Complete, 0, ""}), "");
-  EXPECT_EQ(DescribeEnd({{}, End::SiteError, 0, "no"}), "The site answered: no");
-  EXPECT_EQ(DescribeEnd({{}, End::NoPool, 0, "No pool 3 in this export (pools: none)"}),
-            "No pool 3 in this export (pools: none)");
-  EXPECT_EQ(DescribeEnd({{}, End::Stopped, 4, "why"}), "Page read stopped at line 4: why");
 }
 
 }  // namespace
