@@ -7,7 +7,10 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "standings/page_read.h"
 
 namespace updater {
 
@@ -37,6 +40,12 @@ QString NoMembersText(int status, const QByteArray& reasonPhrase);
 
 struct BidNumberField;
 struct MembersRead;
+
+// "Page read stopped at line 12: <reason>" for a stop in the page, "The site
+// answered: <error>" or "No pool 3 in this export (pools: 1 Default, 2
+// Events)"; empty for a read to the end. The bytes are the page's, UTF-8 as
+// far as it is.
+std::string ReadStopText(const PageRead& read);
 
 // The status text once a body is read: "file downloaded", why the read
 // stopped, or why `client`'s page gave no members.

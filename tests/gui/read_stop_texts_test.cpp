@@ -1,6 +1,6 @@
 // The status texts made of a reader's stop: each kind of stop, its line and its detail.
 
-#include "app/read_texts.h"
+#include "app/status_texts.h"
 
 #include <gtest/gtest.h>
 
