@@ -19,8 +19,8 @@
 #include "bench/body_server.h"
 #include "bench/points_export_page.h"
 #include "bench/shown_window.h"
-#include "standings/read_members.h"
 #include "standings/classic_page_reader.h"
+#include "standings/read_members.h"
 #include "testdata/standings_page.h"
 
 namespace updater::bench {

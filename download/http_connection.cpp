@@ -272,9 +272,7 @@ void HttpConnection::OnSpeedCheck() {
 
 // Ends a connection that broke. A body that has begun does not end: a page
 // that stopped arriving is not a page, so nothing is read from it.
-void HttpConnection::FailTransfer(std::uint16_t code, const QString& reason) {
-  End(code, reason);
-}
+void HttpConnection::FailTransfer(std::uint16_t code, const QString& reason) { End(code, reason); }
 
 void HttpConnection::End(std::uint16_t code, const QString& reason) {
   Close();

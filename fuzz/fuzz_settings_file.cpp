@@ -32,8 +32,9 @@ using updater::WindowSettings;
 
 constexpr std::size_t kMaxReadLength = 2047;
 constexpr std::array<std::string_view, 11> kKeyNames = {
-    "url",        "min",        "max",        "take",           "timer",     "timerbid",
-    "allowfloats", "usewebdkps", "autoupdatedkps", "secretbids", "exportfile"};
+    "url",       "min",         "max",        "take",           "timer",
+    "timerbid",  "allowfloats", "usewebdkps", "autoupdatedkps", "secretbids",
+    "exportfile"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

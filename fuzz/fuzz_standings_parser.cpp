@@ -16,9 +16,9 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_lines.h"
+#include "standings/classic_page_reader.h"
 #include "standings/locale_number.h"
 #include "standings/member_name.h"
-#include "standings/classic_page_reader.h"
 
 namespace {
 

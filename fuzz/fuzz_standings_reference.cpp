@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "standings/scan_kernels.h"
 #include "standings/classic_page_reader.h"
+#include "standings/scan_kernels.h"
 #include "testdata/reference_standings_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,8 +10,8 @@
 
 #include "standings/byte_masks.h"
 #include "standings/member_name.h"
-#include "text/short_text.h"
 #include "text/ascii_text.h"
+#include "text/short_text.h"
 
 namespace updater {
 
