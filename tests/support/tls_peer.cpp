@@ -22,18 +22,24 @@ const char* PortVariable(Trust trust) {
 #else
 const QString kLocalAuthorities = QStringLiteral("/usr/local/share/ca-certificates");
 
-// Runs update-ca-certificates with `options`. False, with why, where it failed.
-bool UpdateSystemStore(const QStringList& options, std::string& why) {
+// Runs `program` with `arguments` to its end, within two minutes. False, with
+// why (`name`, the reason and the program's output), where it failed.
+bool RanWell(const QString& program, const QStringList& arguments, const std::string& name,
+             std::string& why) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QStringLiteral("update-ca-certificates"), options);
+  process.start(program, arguments);
   if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
       process.exitCode() == 0) {
     return true;
   }
-  why = "update-ca-certificates: " + process.errorString().toStdString() + ": " +
-        process.readAll().toStdString();
+  why = name + ": " + process.errorString().toStdString() + ": " + process.readAll().toStdString();
   return false;
+}
+
+// Runs update-ca-certificates with `options`. False, with why, where it failed.
+bool UpdateSystemStore(const QStringList& options, std::string& why) {
+  return RanWell(QStringLiteral("update-ca-certificates"), options, "update-ca-certificates", why);
 }
 
 QString LocalAuthorityPath(const std::string& name) {
@@ -55,16 +61,8 @@ bool TestAuthority::Create(std::string& error) {
 #else
 bool TestAuthority::Create(std::string& error) {
   folder_ = dir_.path();
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QStringLiteral("sh"), {QStringLiteral(UPDATER_TEST_AUTHORITY_SCRIPT), folder_});
-  if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-      process.exitCode() == 0) {
-    return true;
-  }
-  error = "make_test_authority.sh: " + process.errorString().toStdString() + ": " +
-          process.readAll().toStdString();
-  return false;
+  return RanWell(QStringLiteral("sh"), {QStringLiteral(UPDATER_TEST_AUTHORITY_SCRIPT), folder_},
+                 "make_test_authority.sh", error);
 }
 #endif
 
