@@ -82,10 +82,19 @@ WindowSettings SettingsFrom(FuzzedDataProvider& input) {
 
 // What reading the file back gives after `settings` were saved over a file
 // that held `before`.
+// The export file comes back byte for byte, or, where it could not (a line
+// break in it, or longer than a read gives), is not remembered at all; without
+// an export the file keeps the one it had.
 WindowSettings AsReadBack(WindowSettings settings, const WindowSettings& before) {
-  if (settings.exportFile.empty()) settings.exportFile = before.exportFile;
+  std::string& exportFile = settings.exportFile;
+  if (exportFile.empty()) {
+    exportFile = before.exportFile;
+  } else if (exportFile.find_first_of("\r\n") != std::string::npos ||
+             exportFile.size() > kMaxReadLength) {
+    exportFile.clear();
+  }
   for (std::string* text : {&settings.url, &settings.minBid, &settings.maxBid, &settings.take,
-                            &settings.timer, &settings.timerBid, &settings.exportFile}) {
+                            &settings.timer, &settings.timerBid}) {
     text->resize(std::min(text->size(), kMaxReadLength));
   }
   return settings;

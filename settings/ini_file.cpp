@@ -252,11 +252,14 @@ void IniText::WriteString(std::string_view section, std::string_view key, std::s
                 anchorBreak.empty() ? lineBreak + keyLine + lineBreak : keyLine + anchorBreak);
 }
 
+// Every line of the key goes: a hand-edited file may hold it twice, and a
+// read would then find the second.
 void IniText::DeleteKey(std::string_view section, std::string_view key) {
-  const auto span = FindSection(bytes_, section);
-  if (!span) return;
-  if (const auto line = FindKeyLine(bytes_, *span, key))
+  while (const auto span = FindSection(bytes_, section)) {
+    const auto line = FindKeyLine(bytes_, *span, key);
+    if (!line) return;
     bytes_.erase(line->begin, line->end - line->begin);
+  }
 }
 
 void IniText::WriteBool(std::string_view section, std::string_view key, bool value) {

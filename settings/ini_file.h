@@ -37,7 +37,7 @@ class IniText {
   // Replaces the key's value in place, adding the section or key where missing.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
-  // Removes the key's line, line break included, where the section has it.
+  // Removes the key's lines, line breaks included, where the section has them.
   void DeleteKey(std::string_view section, std::string_view key);
   // Writes the value in quotes, so that blanks at its ends come back; where
   // even so a read would not give it back whole (a line break, more than a

@@ -211,7 +211,9 @@ TEST_F(SettingsFileTest, APathThatCouldNotComeBackWholeIsNotRemembered) {
   const std::string paths[] = {PathOfTheLongestValue() + "x", "/addon/two\nlines.lua",
                                "/addon/cr\r.lua"};
   for (const std::string& path : paths) {
-    for (const std::string& before : {std::string(), std::string("ExportFile=/addon/A.lua\r\n")}) {
+    for (const std::string& before :
+         {std::string(), std::string("ExportFile=/addon/A.lua\r\n"),
+          std::string("ExportFile=/addon/A.lua\r\nexportfile=/addon/B.lua\r\n")}) {
       WriteBytes("[Config]\r\n" + before);
       SaveSettings(IniPath(), WithExportFile(path));
       const WindowSettings loaded = LoadSettings(IniPath());
