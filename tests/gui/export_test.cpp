@@ -240,6 +240,10 @@ TEST_F(ExportTest, AnExistingFileIsReplacedWithoutAQuestion) {
 // confirms the dialog; the suggestions close with it instead of staying over
 // the window.
 TEST_F(ExportTest, EnterOnATypedExistingPathClosesTheSuggestionsWithTheDialog) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the program's own dialog and its suggestions are the Linux ones; Windows "
+                  "shows the system's save dialog (tests/gui/system_save_dialog_test.cpp)";
+#endif
   const QString target = PathIn("old.lua");
   test::WriteFile(target, "old");
   QPointer<QWidget> suggestions;
