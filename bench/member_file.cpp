@@ -1,7 +1,8 @@
 // The member table of the file an export replaces, read from the export's
 // own file for the members at the download's cap (about 100 MB) and for one
-// member whose name fills the cap: whether it lists members, and what the
-// export changes against it, from memory and from the file. Each is run three
+// member whose name fills the cap: the table, which tells whether it lists
+// members, and what the export changes against it, from memory and from the
+// file. Each is run three
 // times; scripts/bench leaves the cap's benchmarks out of its repetitions.
 
 #include <benchmark/benchmark.h>
@@ -50,24 +51,6 @@ const std::string& FileText(Shape shape) {
   return text;
 }
 
-void ListsMembersInMemory(benchmark::State& state, Shape shape) {
-  const std::string& text = FileText(shape);
-  for (auto _ : state) {
-    if (!ListsMembers(text)) return state.SkipWithError("the file lists no members");
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-}
-
-void BM_ListsMembersAtTheCap(benchmark::State& state) {
-  ListsMembersInMemory(state, Shape::kMembersAtTheCap);
-}
-BENCHMARK(BM_ListsMembersAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ListsMembersOfALongNameAtTheCap(benchmark::State& state) {
-  ListsMembersInMemory(state, Shape::kLongName);
-}
-BENCHMARK(BM_ListsMembersOfALongNameAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 // The file in the current folder, as the save reads it; empty when it
 // cannot be written.
 QString WrittenFile(Shape shape) {
@@ -80,17 +63,6 @@ QString WrittenFile(Shape shape) {
                        file.flush();
   return written ? path : QString();
 }
-
-void BM_FileListsMembersAtTheCap(benchmark::State& state) {
-  const QString path = WrittenFile(Shape::kMembersAtTheCap);
-  if (path.isEmpty()) return state.SkipWithError("cannot write the file");
-  for (auto _ : state) {
-    if (!FileListsMembers(path)) return state.SkipWithError("the file lists no members");
-  }
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(FileText(Shape::kMembersAtTheCap).size()));
-}
-BENCHMARK(BM_FileListsMembersAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The rows of the next export: one member in 1,000 with other points, one in
 // 10,000 gone and as many new.

@@ -158,11 +158,12 @@ bool EndsRead(const Token& token) {
   return token.kind == TokenKind::kEnd || token.kind == TokenKind::kError;
 }
 
-// Reads the chunk into `Table`, which takes Clear() at each assignment of
+// Reads the chunk into `table`, which takes Clear() at each assignment of
 // the global and Set(name, points) for each member of the assigned table.
-template <typename Table>
 class MemberFileReader {
  public:
+  using Table = ExportedMembers::Builder;
+
   MemberFileReader(std::string_view text, Table& table)
       : text_(text), tokens_(text), table_(table) {}
 
@@ -302,12 +303,6 @@ class MemberFileReader {
 };
 
 // The members counted, for a file that is only to be told from one without.
-struct MemberCount {
-  std::size_t count = 0;
-  void Clear() { count = 0; }
-  void Set(std::string_view, std::string_view) { ++count; }
-};
-
 }  // namespace
 
 MemberFile ReadMemberFile(std::string_view text) {
@@ -316,12 +311,6 @@ MemberFile ReadMemberFile(std::string_view text) {
   file.complete = MemberFileReader(text, builder).Read();
   builder.Finish();
   return file;
-}
-
-bool ListsMembers(std::string_view text) {
-  MemberCount members;
-  MemberFileReader(text, members).Read();
-  return members.count > 0;
 }
 
 }  // namespace updater

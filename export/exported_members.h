@@ -74,8 +74,4 @@ struct MemberFile {
 // not run ("if false then") is, so that the guard rather asks.
 MemberFile ReadMemberFile(std::string_view text);
 
-// True when the file's table, as ReadMemberFile reads it, holds a member:
-// such a file is not replaced by one without members unasked.
-bool ListsMembers(std::string_view text);
-
 }  // namespace updater

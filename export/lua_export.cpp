@@ -158,9 +158,4 @@ MemberFile ReadFileMembers(const QString& path) {
   return members;
 }
 
-bool FileListsMembers(const QString& path) {
-  const std::optional<std::string> text = ReplacedFileText(path);
-  return text && ListsMembers(std::string_view(*text).substr(0, kMemberFileCap));
-}
-
 }  // namespace updater

@@ -54,8 +54,4 @@ inline constexpr std::size_t kMemberFileCap = std::size_t{1} << 30;
 // A missing or unreadable file has no members.
 MemberFile ReadFileMembers(const QString& path);
 
-// Whether that file lists members (ListsMembers): the same as the table
-// above not being empty, without building the table.
-bool FileListsMembers(const QString& path);
-
 }  // namespace updater

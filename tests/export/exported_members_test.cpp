@@ -33,6 +33,10 @@ Members MembersOf(const MemberFile& file) {
 
 const BidSettings kBids{"0", "9999", "0", "0", "0", false, false, true};
 
+// Whether a file of `text` is one that an empty list does not replace unasked.
+bool ListsMembers(std::string_view text) { return !ReadMemberFile(text).members.empty(); }
+bool FileListsMembers(const QString& path) { return !ReadFileMembers(path).members.empty(); }
+
 std::string ExportOf(const std::vector<MemberRow>& rows) {
   return BuildLuaExport(rows, kBids, '.');
 }
