@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "text/utf8_text.h"
+
 namespace updater {
 namespace {
 
@@ -11,42 +13,21 @@ bool IsEscapedByte(char16_t unit) {
   return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF;
 }
 
-// The length a UTF-8 sequence has by its lead byte; 0 for a byte no sequence
-// starts with.
-std::size_t LengthByLeadByte(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The valid sequence at the text's start as one character, or nothing. Qt's
-// decoder refuses overlong forms, surrogates and what lies beyond U+10FFFF;
-// it replaces them, so a sequence is valid where it encodes back to itself.
-QString CharacterAtStart(std::string_view bytes) {
-  const std::size_t length = LengthByLeadByte(static_cast<unsigned char>(bytes.front()));
-  if (length == 0 || length > bytes.size()) return {};
-  const QByteArray sequence(bytes.data(), static_cast<qsizetype>(length));
-  const QString character = QString::fromUtf8(sequence);
-  return character.toUtf8() == sequence ? character : QString();
-}
-
 }  // namespace
 
 QString PathFromBytes(std::string_view bytes) {
-  const QByteArray whole(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QString path = QString::fromUtf8(whole);
-  if (path.toUtf8() == whole) return path;  // the usual case: all of it UTF-8
-  path.clear();
-  while (!bytes.empty()) {
-    const QString character = CharacterAtStart(bytes);
-    if (character.isEmpty()) {
-      path += QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes.front())));
-      bytes.remove_prefix(1);
+  if (IsValidUtf8(bytes)) {  // the usual case
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  }
+  QString path;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = Utf8SequenceLength(bytes, at);
+    if (length == 0) {
+      path += QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[at])));
+      ++at;
     } else {
-      path += character;
-      bytes.remove_prefix(static_cast<std::size_t>(character.toUtf8().size()));
+      path += QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length));
+      at += length;
     }
   }
   return path;
