@@ -209,7 +209,7 @@ void HttpConnection::AfterRead() {
       return ReplyRead();
     case ReplyState::Failed: {
       const ReplyFaultEnd end = EndOf(reader_->Fault());
-      return FailTransfer(end.code, QString::fromLatin1(end.reason));
+      return End(end.code, QString::fromLatin1(end.reason));
     }
   }
 }
@@ -232,8 +232,7 @@ void HttpConnection::OnDisconnected() {
     if (!socket_) return;
   }
   if (probe_.WasReset())
-    return FailTransfer(wsa::kConnectionReset,
-                        QStringLiteral("The connection was reset by the peer"));
+    return End(wsa::kConnectionReset, QStringLiteral("The connection was reset by the peer"));
   if (stage_ == Stage::Dropping) return End(0, {});
   Read([this] { reader_->Close(); });
 }
@@ -248,7 +247,7 @@ void HttpConnection::OnSocketFailure(QAbstractSocket::SocketError error) {
     return End(code, reason);
   }
   listener_.OnSocketError();
-  FailTransfer(code, reason);
+  End(code, reason);
 }
 
 void HttpConnection::OnSpeedCheck() {
@@ -256,24 +255,14 @@ void HttpConnection::OnSpeedCheck() {
   const QString reason = QStringLiteral("Less than %1 bytes per second for %2 ms")
                              .arg(lowSpeedLimit.bytesPerSecond)
                              .arg(lowSpeedLimit.time.count());
-  switch (stage_) {
-    case Stage::Idle:
-      return;
-    case Stage::LookingUp:
-      return End(wsa::kTimedOut, reason);
-    case Stage::Connecting:
-      listener_.OnSessionConnected();
-      return End(wsa::kTimedOut, reason);
-    case Stage::Reading:
-    case Stage::Dropping:
-      return FailTransfer(wsa::kTimedOut, reason);
-  }
+  if (stage_ == Stage::Idle) return;
+  // A connection that is still being made is reported as one that ends at once.
+  if (stage_ == Stage::Connecting) listener_.OnSessionConnected();
+  End(wsa::kTimedOut, reason);
 }
 
-// Ends a connection that broke. A body that has begun does not end: a page
-// that stopped arriving is not a page, so nothing is read from it.
-void HttpConnection::FailTransfer(std::uint16_t code, const QString& reason) { End(code, reason); }
-
+// Ends the connection, also one that broke: a body that has begun does not
+// end then, since a page that stopped arriving is not a page.
 void HttpConnection::End(std::uint16_t code, const QString& reason) {
   Close();
   listener_.OnConnectionEnded(code, reason);

@@ -93,7 +93,6 @@ class HttpConnection {
   bool Deliver();
   void ReplyRead();
   void AfterRead();
-  void FailTransfer(std::uint16_t code, const QString& reason);
   void End(std::uint16_t code, const QString& reason);
 
   QObject& context_;
