@@ -54,13 +54,10 @@ constexpr NamedReference kNamedReferences[] = {
     {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}};
 
 // The byte of the "%XX" at `at`, or nothing where none stands there or it
-// is the zero byte.
-std::optional<char> PercentEscapedByte(std::string_view text, std::size_t at) {
-  if (text[at] != '%' || text.size() - at < 3) return std::nullopt;
-  const int high = ascii::HexValue(text[at + 1]);
-  const int low = ascii::HexValue(text[at + 2]);
-  if (high < 0 || low < 0 || high + low == 0) return std::nullopt;
-  return static_cast<char>(high * 16 + low);
+// is the zero byte, which no name holds.
+std::optional<char> NameEscapedByte(std::string_view text, std::size_t at) {
+  const std::optional<char> byte = ascii::PercentEscapedByte(text, at);
+  return byte == '\0' ? std::nullopt : byte;
 }
 
 // What a site's HTML escaping writes for a character, with the '&' and ';'.
@@ -190,7 +187,7 @@ std::string PercentDecoded(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (const std::optional<char> byte = PercentEscapedByte(text, at)) {
+    if (const std::optional<char> byte = NameEscapedByte(text, at)) {
       decoded += *byte;
       at += 2;
     } else {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace updater::ascii {
@@ -47,5 +48,15 @@ inline constexpr std::array<signed char, 256> kHexValues = [] {
 
 // The value of a hexadecimal digit, or -1.
 inline int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
+
+// The byte that a "%" and two hexadecimal digits at `at` stand for, or nothing
+// where no such escape stands there.
+inline std::optional<char> PercentEscapedByte(std::string_view text, std::size_t at) {
+  if (text[at] != '%' || text.size() - at < 3) return std::nullopt;
+  const int high = HexValue(text[at + 1]);
+  const int low = HexValue(text[at + 2]);
+  if (high < 0 || low < 0) return std::nullopt;
+  return static_cast<char>(high * 16 + low);
+}
 
 }  // namespace updater::ascii
