@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "app/shown_line.h"
 #include "app/standings_refresh.h"
 #include "app/status_texts.h"
+#include "files/path_bytes.h"
 #include "settings/window_settings.h"
 
 namespace updater {
@@ -76,18 +76,18 @@ bool TakeExport(CommandLine& command, const QStringList& arguments, qsizetype& a
   return true;
 }
 
-// Runs "Parse" of `url` to the end of its request. True when the request
-// brought a page that was read to its end; else the status says why.
-bool FetchedWhole(StandingsRefresh& refresh, const std::string& url) {
+// Runs "Parse" of `url` to its end, and gives how it ended.
+RefreshOutcome Fetched(StandingsRefresh& refresh, const std::string& url) {
   QEventLoop loop;
-  std::optional<std::uint16_t> errCode;
-  QObject::connect(&refresh, &StandingsRefresh::RequestDone, &loop, [&](std::uint16_t code) {
-    errCode = code;
-    loop.quit();
-  });
+  std::optional<RefreshOutcome> outcome;
+  QObject::connect(&refresh, &StandingsRefresh::Finished, &loop,
+                   [&](const RefreshOutcome& finished) {
+                     outcome = finished;
+                     loop.quit();
+                   });
   refresh.Fetch(url);
-  if (!errCode) loop.exec();
-  return errCode == 0 && refresh.PageReadWhole();
+  if (!outcome) loop.exec();
+  return *outcome;
 }
 
 int Failed(const QString& reason) {
@@ -101,14 +101,14 @@ int Failed(const QString& reason) {
 int Export(const CommandLine& command) {
   const WindowSettings settings =
       LoadSettings(ConfigDirFrom(QDir::currentPath()) + QStringLiteral("config.ini"));
-  const QString target =
-      command.file.isEmpty() ? ExportFileFromSettings(settings.exportFile) : command.file;
+  const QString target = command.file.isEmpty() ? PathFromBytes(settings.exportFile) : command.file;
   if (target.isEmpty())
     return Failed(QStringLiteral(
         "No file to export to: name one (updater --export FILE) or export once from the window"));
   StandingsRefresh refresh;
   refresh.SetAllowFloats(settings.allowFloats);
-  if (!FetchedWhole(refresh, settings.url)) return Failed(refresh.Status());
+  const RefreshOutcome fetched = Fetched(refresh, settings.url);
+  if (!fetched.ok()) return Failed(fetched.status);
   const std::optional<AddOnFile> file = refresh.MakeAddOnFile(settings);
   if (!file) return Failed(refresh.Status());
   const QString readText = refresh.Status();

@@ -43,28 +43,11 @@ QVariant MemberListModel::headerData(int section, Qt::Orientation orientation, i
   }
 }
 
-void MemberListModel::Clear() {
-  if (rows_->empty()) return;
+void MemberListModel::Show(std::shared_ptr<const std::vector<MemberRow>> rows) {
+  if (rows == rows_) return;
   beginResetModel();
-  // A new vector: a snapshot taken before keeps the rows it had.
-  rows_ = std::make_shared<std::vector<MemberRow>>();
+  rows_ = std::move(rows);
   endResetModel();
-}
-
-void MemberListModel::Append(std::vector<MemberRow> rows) {
-  if (rows.empty()) return;
-  const int first = rowCount();
-  beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-  // Into an empty list the rows move whole, without a second copy of a long
-  // list; rows that a snapshot shares are copied before they grow.
-  if (rows_->empty()) {
-    rows_ = std::make_shared<std::vector<MemberRow>>(std::move(rows));
-  } else {
-    if (rows_.use_count() > 1) rows_ = std::make_shared<std::vector<MemberRow>>(*rows_);
-    rows_->insert(rows_->end(), std::make_move_iterator(rows.begin()),
-                  std::make_move_iterator(rows.end()));
-  }
-  endInsertRows();
 }
 
 }  // namespace updater

@@ -20,16 +20,13 @@ class MemberListModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  void Clear();
-  // Appends the rows at the end in one insertion, keeping their order.
-  void Append(std::vector<MemberRow> rows);
+  // Shows `rows` in place of the rows before; none is copied.
+  void Show(std::shared_ptr<const std::vector<MemberRow>> rows);
   const std::vector<MemberRow>& Rows() const { return *rows_; }
-  // The rows as they are now, kept whole by whoever holds them while the list
-  // is emptied or refilled; no row is copied.
-  std::shared_ptr<const std::vector<MemberRow>> Snapshot() const { return rows_; }
 
  private:
-  std::shared_ptr<std::vector<MemberRow>> rows_ = std::make_shared<std::vector<MemberRow>>();
+  std::shared_ptr<const std::vector<MemberRow>> rows_ =
+      std::make_shared<const std::vector<MemberRow>>();
 };
 
 }  // namespace updater

@@ -8,7 +8,6 @@
 #include "app/status_texts.h"
 #include "download/http_url.h"
 #include "export/lua_export.h"
-#include "files/path_bytes.h"
 #include "standings/read_members.h"
 
 namespace updater {
@@ -31,69 +30,73 @@ StandingsRefresh::StandingsRefresh(QObject* parent) : QObject(parent) {
 }
 
 void StandingsRefresh::BindClient() {
-  HttpCli1.OnSessionConnected = [this] {
-    status_ = QLatin1String(kRequestingText);
-    emit SessionConnected(status_);
-  };
-  HttpCli1.OnSocketError = [this] {
-    status_ = QLatin1String(kUnableToConnectText);
-    emit SocketError(status_);
-  };
-  HttpCli1.OnDocBegin = [this] { BeginBody(); };
+  HttpCli1.OnSessionConnected = [this] { SetStatus(QLatin1String(kRequestingText)); };
+  HttpCli1.OnSocketError = [this] { SetStatus(QLatin1String(kUnableToConnectText)); };
+  HttpCli1.OnDocBegin = [this](const BodyStart& start) { BeginBody(start); };
   HttpCli1.OnDocData = [this](const char* buffer, int len) { AppendPiece(buffer, len); };
   HttpCli1.OnDocEnd = [this] { ReadBody(); };
-  HttpCli1.OnRequestDone = [this](THttpRequest, std::uint16_t errCode) { EndRequest(errCode); };
+  HttpCli1.OnRequestDone = [this](const RequestEnd& end) { EndRequest(end); };
+}
+
+void StandingsRefresh::SetStatus(const QString& status) {
+  status_ = status;
+  emit StatusChanged(status_);
+}
+
+void StandingsRefresh::SetRows(std::vector<MemberRow> rows) {
+  // A new vector: rows handed out before stay as they were.
+  rows_ = std::make_shared<const std::vector<MemberRow>>(std::move(rows));
+  emit RowsChanged();
 }
 
 bool StandingsRefresh::Fetch(const std::string& url) {
   if (!HttpCli1.Ready()) return false;
-  HttpCli1.URL = QByteArray::fromStdString(url);
   fragment_ = FragmentOf(url).value_or(std::string_view());
-  HttpCli1.SetMultiThreaded(true);
   // Emptied, keeping its room: a repeated download fills memory already mapped.
   PageBuffer.resize(0);
   lastBodyStart_ = 0;
   lastReadWhole_.reset();
-  // The list of an earlier download goes at once: should this one fail, no
-  // export can write that list's points as if they were the new ones.
-  members_.Clear();
-  HttpCli1.GetASync();  // a ready client takes the request
+  // The rows of an earlier download go at once: should this one fail, no
+  // export can write their points as if they were the new ones.
+  if (!rows_->empty()) SetRows({});
+  HttpCli1.GetASync(url);  // a ready client takes the request
   return true;
 }
 
 // Room for the announced body at once, so the page is not copied as it grows;
 // no more than the client accepts. A relocation's body may already lie in front.
-void StandingsRefresh::BeginBody() {
-  PageBuffer.reserve(PageBuffer.size() + static_cast<qsizetype>(HttpCli1.BodyRoomToReserve()));
+void StandingsRefresh::BeginBody(const BodyStart& start) {
+  PageBuffer.reserve(PageBuffer.size() + static_cast<qsizetype>(start.roomToReserve));
   lastBodyStart_ = static_cast<std::size_t>(PageBuffer.size());
+  lastBodyStatus_ = start.status;
+  lastBodyReason_ = start.reason;
 }
 
 void StandingsRefresh::AppendPiece(const char* buffer, int len) {
   ReserveForAppend(PageBuffer, len);
   PageBuffer.append(buffer, len);
-  status_ = QString::number(PageBuffer.size());
-  emit DocData(status_);
+  SetStatus(QString::number(PageBuffer.size()));
 }
 
 void StandingsRefresh::ReadBody() {
   // The rows before go first, so that a long list is never held twice.
-  members_.Clear();
+  if (!rows_->empty()) SetRows({});
   const std::string_view page(PageBuffer.constData(), static_cast<std::size_t>(PageBuffer.size()));
   const std::string_view lastBody = page.substr(std::min(lastBodyStart_, page.size()));
-  MembersRead read = ReadMembers(page, lastBody, PoolFromFragment(fragment_),
-                                 LocaleDecimalSeparator(), allowFloats_);
-  status_ = StatusAfterReading(read, HttpCli1);
-  lastReadWhole_ = read.stop == ReadStop::kNone;
-  members_.Append(std::move(read.rows));
-  emit DocEnd(status_);
+  PageRead read = ReadMembers(page, lastBody, PoolFromFragment(fragment_), LocaleDecimalSeparator(),
+                              allowFloats_);
+  lastReadWhole_ = read.ok();
+  const QString status = StatusAfterReading(read, lastBodyStatus_, lastBodyReason_);
+  SetRows(std::move(read.rows));
+  SetStatus(status);
 }
 
-void StandingsRefresh::EndRequest(std::uint16_t errCode) {
+void StandingsRefresh::EndRequest(const RequestEnd& end) {
   // Room reserved for more than came, or left from an earlier larger page, goes back.
   PageBuffer.squeeze();
-  const QString text = RequestDoneText(HttpCli1, errCode, status_);
-  if (!text.isEmpty()) status_ = text;
-  emit RequestDone(errCode, text);
+  const QString text = RequestDoneText(end, status_);
+  if (!text.isEmpty()) SetStatus(text);
+  emit Finished({end, lastReadWhole_.value_or(false), status_});
 }
 
 std::optional<AddOnFile> StandingsRefresh::MakeAddOnFile(const BidSettings& bids) {
@@ -102,8 +105,7 @@ std::optional<AddOnFile> StandingsRefresh::MakeAddOnFile(const BidSettings& bids
     status_ = NumericFieldsErrorText(*refused, bids.*refused->text);
     return std::nullopt;
   }
-  return AddOnFile{BuildLuaExport(members_.Rows(), bids, separator), members_.Snapshot(),
-                   separator};
+  return AddOnFile{BuildLuaExport(*rows_, bids, separator), rows_, separator};
 }
 
 bool StandingsRefresh::Save(const QString& path, const AddOnFile& file,
@@ -119,9 +121,5 @@ bool StandingsRefresh::Save(const QString& path, const AddOnFile& file,
   status_ = ExportedText(members, path) + QLatin1String(ChangeSummary(changes_));
   return true;
 }
-
-QString ExportFileFromSettings(const std::string& exportFile) { return PathFromBytes(exportFile); }
-
-std::string ExportFileForSettings(const QString& path) { return PathBytes(path); }
 
 }  // namespace updater

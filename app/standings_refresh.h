@@ -1,10 +1,12 @@
 #pragma once
 // "Parse" and the export's save as both front ends run them, the window and
 // the command line: the download of the standings page into PageBuffer, the
-// reading of each body that ends into the member list, the status text of
-// every step, the add-on's file of the list and the bidding settings, and the
+// reading of each body that ends into the member rows, the status text of
+// every step, the add-on's file of the rows and the bidding settings, and the
 // save that asks before a file without members replaces one that lists
-// members. Widget-free: the front ends only show what it reports.
+// members. Widget-free and without a view model: it holds the rows and says
+// when they change, and the status, and how a "Parse" ended, as one value;
+// the front ends only show what it reports.
 
 #include <QByteArray>
 #include <QObject>
@@ -17,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "app/member_list_model.h"
 #include "download/http_cli.h"
 #include "export/member_changes.h"
 #include "settings/bid_settings.h"
@@ -32,12 +33,23 @@ struct AddOnFile {
   char decimalSeparator = '.';
 };
 
+// How a "Parse" ended, as one value.
+struct RefreshOutcome {
+  RequestEnd request;          // as the client reported it
+  bool pageReadWhole = false;  // a body came, and its read reached the body's end
+  QString status;              // what the status line says at the end
+  // The request brought a page that was read to its end.
+  bool ok() const { return request.errorCode == 0 && request.pageEnded && pageReadWhole; }
+};
+
+using MemberRows = std::shared_ptr<const std::vector<MemberRow>>;
+
 class StandingsRefresh : public QObject {
   Q_OBJECT
  public:
   explicit StandingsRefresh(QObject* parent = nullptr);
 
-  // "Parse" of `url`: empties PageBuffer and the member list, and starts the
+  // "Parse" of `url`: empties PageBuffer and the member rows, and starts the
   // download. While a download runs it changes nothing and gives false: the
   // running download keeps its bytes, and the client would refuse the
   // request anyway.
@@ -47,15 +59,14 @@ class StandingsRefresh : public QObject {
   void SetAllowFloats(bool allow) { allowFloats_ = allow; }
 
   const QByteArray& Page() const { return PageBuffer; }
-  MemberListModel& Members() { return members_; }
-  const MemberListModel& Members() const { return members_; }
-  // True when the last "Parse" brought a body and its read reached the body's end.
-  bool PageReadWhole() const { return lastReadWhole_.value_or(false); }
+  // The member rows as they are now; whoever holds them keeps them whole
+  // while the rows are emptied or refilled.
+  const MemberRows& Rows() const { return rows_; }
   // What the status line shows: the text that a download's or an export's
   // last step set.
   const QString& Status() const { return status_; }
 
-  // The add-on's file of the member list and `bids`; nothing when one of the
+  // The add-on's file of the member rows and `bids`; nothing when one of the
   // numeric fields is no number, and the status then says so.
   std::optional<AddOnFile> MakeAddOnFile(const BidSettings& bids);
 
@@ -70,31 +81,34 @@ class StandingsRefresh : public QObject {
   const MemberChanges& Changes() const { return changes_; }
 
  signals:
-  // The client's events, each with the status text it sets.
-  void SessionConnected(const QString& status);
-  void SocketError(const QString& status);
-  void DocData(const QString& status);
-  // A body ended, and the member list holds what it read.
-  void DocEnd(const QString& status);
-  // The request is done; `status` is empty where the page's own text stands.
-  void RequestDone(std::uint16_t errCode, const QString& status);
+  // The status text of a "Parse" changed, up to its last.
+  void StatusChanged(const QString& status);
+  // The member rows were emptied or refilled.
+  void RowsChanged();
+  // The "Parse" is over, after its last StatusChanged.
+  void Finished(const RefreshOutcome& outcome);
 
  private:
   void BindClient();
-  void BeginBody();
+  void SetStatus(const QString& status);
+  void SetRows(std::vector<MemberRow> rows);
+  void BeginBody(const BodyStart& start);
   void AppendPiece(const char* buffer, int len);
   void ReadBody();
-  void EndRequest(std::uint16_t errCode);
+  void EndRequest(const RequestEnd& end);
 
   QByteArray PageBuffer;
   // Where the last reply's body begins in PageBuffer: a relocation's or a
   // refused first try's body may lie in front of it.
   std::size_t lastBodyStart_ = 0;
+  // The status of the reply whose body that is: a page without members says it.
+  int lastBodyStatus_ = 0;
+  std::string lastBodyReason_;
   // The fetched address's fragment, without '#' (a "pool=<id>" picks the
   // pool of a points export); empty without one.
   std::string fragment_;
   bool allowFloats_ = false;
-  MemberListModel members_;
+  MemberRows rows_ = std::make_shared<const std::vector<MemberRow>>();
   // Whether the last body of the last "Parse" was read to its end; nothing
   // before a body ended.
   std::optional<bool> lastReadWhole_;
@@ -103,10 +117,5 @@ class StandingsRefresh : public QObject {
   // Last, so that it goes first, while what its events reach is still there.
   THttpCli HttpCli1{this};
 };
-
-// The remembered file kept in config.ini, and back: a path's own bytes
-// (files/path_bytes.h).
-QString ExportFileFromSettings(const std::string& exportFile);
-std::string ExportFileForSettings(const QString& path);
 
 }  // namespace updater

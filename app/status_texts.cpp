@@ -6,14 +6,13 @@
 #include <optional>
 
 #include "app/displayed_text.h"
-#include "download/http_cli.h"
+#include "download/error_numbers.h"
 #include "download/low_speed_meter.h"
-#include "download/socket_errors.h"
+#include "download/request_end.h"
 #include "files/path_bytes.h"
 #include "settings/bid_settings.h"
 #include "standings/classic_page_reader.h"
 #include "standings/locale_number.h"
-#include "standings/read_members.h"
 
 namespace updater {
 namespace {
@@ -99,19 +98,18 @@ constexpr char kNoReply[] = "the site sent no reply";
 // are shown, each other byte as "?".
 constexpr qsizetype kShownReasonBytes = 80;
 
-QString Shown(const QByteArray& reasonPhrase) {
+QString Shown(std::string_view reasonPhrase) {
   QString shown;
-  for (const char c :
-       reasonPhrase.first(std::min<qsizetype>(reasonPhrase.size(), kShownReasonBytes)))
+  for (const char c : reasonPhrase.substr(0, kShownReasonBytes))
     shown += c >= 0x20 && c <= 0x7e ? QLatin1Char(c) : QLatin1Char('?');
   return shown;
 }
 
 // "the site answered 404 Not Found", with a hint where one helps.
-QString SiteAnswer(int status, const QByteArray& reasonPhrase) {
+QString SiteAnswer(int status, std::string_view reasonPhrase) {
   if (status == 0) return QLatin1String(kNoReply);
   QString answer = QStringLiteral("the site answered ") + QString::number(status);
-  if (!reasonPhrase.isEmpty()) answer += QLatin1Char(' ') + Shown(reasonPhrase);
+  if (!reasonPhrase.empty()) answer += QLatin1Char(' ') + Shown(reasonPhrase);
   if (const char* hint = Find(Said::SiteAnswer, status))
     answer += QStringLiteral(": ") + QLatin1String(hint);
   return answer;
@@ -177,15 +175,15 @@ QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
   return WithReason(text, said);
 }
 
-QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QString& current) {
-  if (const std::optional<BodyCutShort> cut = client.CutShort())
-    return WithReason(ErrorNumberText(code), CutShortReason(*cut));
-  if (code != 0) return ErrorCodeText(code, client.LastErrorText());
-  if (client.PageEnded()) return {};
-  return WithReason(current, SiteAnswer(client.StatusCode(), client.ReasonPhrase()));
+QString RequestDoneText(const RequestEnd& end, const QString& current) {
+  if (end.cutShort)
+    return WithReason(ErrorNumberText(end.errorCode), CutShortReason(*end.cutShort));
+  if (end.errorCode != 0) return ErrorCodeText(end.errorCode, end.tlsText);
+  if (end.pageEnded) return {};
+  return WithReason(current, SiteAnswer(end.status, end.reason));
 }
 
-QString NoMembersText(int status, const QByteArray& reasonPhrase) {
+QString NoMembersText(int status, std::string_view reasonPhrase) {
   const QString downloaded = QLatin1String(kFileDownloadedText);
   if (status == 200) return WithReason(downloaded, QLatin1String(kNoMemberLinks));
   return WithReason(downloaded, QLatin1String(kNoMembers) + QStringLiteral("; ") +
@@ -210,9 +208,9 @@ std::string ReadStopText(const PageRead& read) {
   return {};
 }
 
-QString StatusAfterReading(const MembersRead& read, const THttpCli& client) {
-  if (read.stop != ReadStop::kNone) return Decoded(ReadStopText(read));
-  if (read.rows.empty()) return NoMembersText(client.StatusCode(), client.ReasonPhrase());
+QString StatusAfterReading(const PageRead& read, int status, std::string_view reasonPhrase) {
+  if (!read.ok()) return Decoded(ReadStopText(read));
+  if (read.rows.empty()) return NoMembersText(status, reasonPhrase);
   return QLatin1String(kFileDownloadedText);
 }
 

@@ -3,7 +3,6 @@
 // specified text first, then a short reason in parentheses, from one table
 // of reasons.
 
-#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -19,27 +18,26 @@ inline constexpr char kRequestingText[] = "Requesting URL to webserver";
 inline constexpr char kUnableToConnectText[] = "Unable to connect";
 inline constexpr char kFileDownloadedText[] = "file downloaded";
 
-class THttpCli;
+struct RequestEnd;
 
 // "Error code: N (reason)"; a number without a reason of its own stands
 // alone. `failureText` names what failed where that helps (a TLS failure).
 QString ErrorCodeText(std::uint16_t code, const QString& failureText);
 
-// What the status line says once `client`'s request is done with `code`:
-// the error code for a failed request (for a page that the server's close
-// cut short, with how far it got); `current` followed by what the site
-// answered for one that ended without a page; else nothing (an empty text),
-// since the page's own text stands.
-QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QString& current);
+// What the status line says once a request ended as `end`: the error code
+// for a failed request (for a page that the server's close cut short, with
+// how far it got); `current` followed by what the site answered for one that
+// ended without a page; else nothing (an empty text), since the page's own
+// text stands.
+QString RequestDoneText(const RequestEnd& end, const QString& current);
 
 // "file downloaded" with the reason why a page gave no members: the site
 // answered otherwise than 200, or the page holds no member links.
-QString NoMembersText(int status, const QByteArray& reasonPhrase);
+QString NoMembersText(int status, std::string_view reasonPhrase);
 
 // The texts of a page once it is read, and of an export.
 
 struct BidNumberField;
-struct MembersRead;
 
 // "Page read stopped at line 12: <reason>" for a stop in the page, "The site
 // answered: <error>" or "No pool 3 in this export (pools: 1 Default, 2
@@ -48,8 +46,8 @@ struct MembersRead;
 std::string ReadStopText(const PageRead& read);
 
 // The status text once a body is read: "file downloaded", why the read
-// stopped, or why `client`'s page gave no members.
-QString StatusAfterReading(const MembersRead& read, const THttpCli& client);
+// stopped, or why the page, of a reply with `status`, gave no members.
+QString StatusAfterReading(const PageRead& read, int status, std::string_view reasonPhrase);
 
 inline constexpr char kNumericFieldsErrorText[] = "There are error in numeric values";
 inline constexpr char kNotExportedText[] = "Not exported";

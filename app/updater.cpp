@@ -30,6 +30,7 @@
 #include "app/status_bar.h"
 #include "app/status_texts.h"
 #include "app/window_frame.h"
+#include "files/path_bytes.h"
 
 namespace updater {
 
@@ -276,7 +277,8 @@ void TFormUpdate::CreateComponents() {
   // Where the form creates its HTTP client: the refresh holds it.
   refresh_ = new StandingsRefresh(this);
   refresh_->setObjectName(QStringLiteral("StandingsRefresh"));
-  ListView1->setModel(&refresh_->Members());
+  members_ = new MemberListModel(this);
+  ListView1->setModel(members_);
 
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -301,22 +303,11 @@ void TFormUpdate::BindHandlers() {
   connect(Edit1, &QLineEdit::returnPressed, this,
           [this] { TApplication::Guarded([this] { BitBtn1Click(); }); });
   connect(CheckBox1, &QCheckBox::toggled, refresh_, &StandingsRefresh::SetAllowFloats);
-  connect(refresh_, &StandingsRefresh::SessionConnected, this, [this](const QString& status) {
-    TApplication::Guarded([&] { HttpCli1SessionConnected(status); });
-  });
-  connect(refresh_, &StandingsRefresh::SocketError, this, [this](const QString& status) {
-    TApplication::Guarded([&] { HttpCli1SocketError(status); });
-  });
-  connect(refresh_, &StandingsRefresh::RequestDone, this,
-          [this](std::uint16_t errCode, const QString& status) {
-            TApplication::Guarded([&] { HttpCli1RequestDone(errCode, status); });
-          });
-  // The client itself drops what these two throw, as it drops the data batch.
-  connect(refresh_, &StandingsRefresh::DocData, this, &TFormUpdate::HttpCli1DocData);
-  connect(refresh_, &StandingsRefresh::DocEnd, this, &TFormUpdate::HttpCli1DocEnd);
+  connect(refresh_, &StandingsRefresh::StatusChanged, this, &TFormUpdate::HttpCli1DocData);
+  connect(refresh_, &StandingsRefresh::RowsChanged, this, &TFormUpdate::HttpCli1DocEnd);
 }
 
-const MemberListModel& TFormUpdate::Members() const { return refresh_->Members(); }
+const MemberListModel& TFormUpdate::Members() const { return *members_; }
 
 // The bid fields' controls, in the order of the bid fields' tables.
 std::array<QLineEdit*, 5> TFormUpdate::NumberFields() const {
@@ -341,7 +332,7 @@ void TFormUpdate::ApplySettings(const WindowSettings& settings) {
   CheckBox1->setChecked(settings.allowFloats);
   for (std::size_t i = 0; i < std::size(kBidSwitchFields); ++i)
     SwitchFields()[i]->setChecked(settings.*kBidSwitchFields[i].ticked);
-  const QString remembered = ExportFileFromSettings(settings.exportFile);
+  const QString remembered = PathFromBytes(settings.exportFile);
   if (!remembered.isEmpty()) SaveDialog1->FileName = ExportProposal(remembered);
 }
 
@@ -349,7 +340,7 @@ WindowSettings TFormUpdate::CurrentSettings() const {
   // Without an export in this run the remembered file is left to config.ini
   // as it stands at the end: another window may have exported since.
   return {CurrentBidSettings(), Bytes(Edit1, read_.url), CheckBox1->isChecked(),
-          exportFile_.isEmpty() ? std::string() : ExportFileForSettings(exportFile_)};
+          exportFile_.isEmpty() ? std::string() : PathBytes(exportFile_)};
 }
 
 BidSettings TFormUpdate::CurrentBidSettings() const {
@@ -381,20 +372,11 @@ void TFormUpdate::FetchStandings() {
   if (refresh_->Fetch(Bytes(Edit1, read_.url))) RichEdit1->clear();
 }
 
-void TFormUpdate::HttpCli1SessionConnected(const QString& status) { SetStatus(status); }
-
-void TFormUpdate::HttpCli1SocketError(const QString& status) { SetStatus(status); }
-
-void TFormUpdate::HttpCli1RequestDone(std::uint16_t, const QString& status) {
-  if (!status.isEmpty()) SetStatus(status);
-}
-
 void TFormUpdate::HttpCli1DocData(const QString& status) { SetStatus(status); }
 
-// The list holds the body's rows now, which no preview was made of.
-void TFormUpdate::HttpCli1DocEnd(const QString& status) {
+void TFormUpdate::HttpCli1DocEnd() {
+  members_->Show(refresh_->Rows());
   RichEdit1->clear();
-  SetStatus(status);
 }
 
 // The file's text is built before the dialog opens: a download that ends

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 #include <array>
-#include <cstdint>
 
 #include "settings/window_settings.h"
 
@@ -62,15 +61,17 @@ class TFormUpdate : public QWidget {
   QLabel* Label6;
   QCheckBox* CheckBox4;
 
-  // The download, the member list and the export's save, with the client
-  // HttpCli1 whose events the handlers below show.
+  // The download, the member rows and the export's save, with the client
+  // HttpCli1 whose progress the handlers below show.
   StandingsRefresh* refresh_;
+  // The rows of refresh_ as ListView1 shows them.
+  MemberListModel* members_;
 
-  void HttpCli1SessionConnected(const QString& status);
-  void HttpCli1SocketError(const QString& status);
-  void HttpCli1RequestDone(std::uint16_t errCode, const QString& status);
+  // Each status of a "Parse": the connection, the bytes so far, the read,
+  // how the request ended.
   void HttpCli1DocData(const QString& status);
-  void HttpCli1DocEnd(const QString& status);
+  // The rows changed: the list shows them, and no preview was made of them.
+  void HttpCli1DocEnd();
   void BitBtn1Click();
   void Button1Click();
 

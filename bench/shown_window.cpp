@@ -41,7 +41,7 @@ FetchResult ShownWindow::Fetch(const QString& url) {
   QEventLoop loop;
   // Told after the window's own handler, which was connected first.
   const QMetaObject::Connection done =
-      QObject::connect(&Child<StandingsRefresh>("StandingsRefresh"), &StandingsRefresh::RequestDone,
+      QObject::connect(&Child<StandingsRefresh>("StandingsRefresh"), &StandingsRefresh::Finished,
                        &loop, &QEventLoop::quit);
   // Each body piece shows the byte count so far; the end of the body then
   // "file downloaded", for a page without members followed by why.

@@ -4,10 +4,10 @@
 #include <new>
 #include <string_view>
 
+#include "download/error_numbers.h"
 #include "download/http_connection.h"
 #include "download/http_request.h"
 #include "download/http_url.h"
-#include "download/socket_errors.h"
 
 namespace updater {
 namespace {
@@ -27,26 +27,22 @@ class THttpCli::Private : public ConnectionListener {
   explicit Private(THttpCli& owner) : q_(owner), connection(owner, *this) {}
 
   bool ready = true;
-  QString lastErrorText;
   RequestLimits limits;  // for the requests that start from now on
   HttpConnection connection;
 
   void Start(std::string_view url) {
     ready = false;
-    lastErrorText.clear();
     relocations_ = 0;
     authorize_ = false;
     delivered_ = 0;
-    lastReply_ = {};
-    cutShort_.reset();
+    end_ = {};
     requestLimits_ = limits;
     auto address = SplitHttpAddress(url);
     if (const auto* fault = std::get_if<AddressFault>(&address)) {
-      lastErrorText = *fault == AddressFault::UnsafeHost
-                          ? QStringLiteral("The address's host holds a control byte or a blank")
-                          : QStringLiteral("The address has no host");
       Fire(q_.OnSocketError);
-      return EndRequest(wsa::kInvalidArgument);
+      return EndRequest(wsa::kInvalidArgument, *fault == AddressFault::UnsafeHost
+                                                   ? EndDetail::AddressUnsafeHost
+                                                   : EndDetail::AddressWithoutHost);
     }
     HttpAddress& parts = std::get<HttpAddress>(address);
     target_ = parts.target;
@@ -55,18 +51,24 @@ class THttpCli::Private : public ConnectionListener {
     Send();
   }
 
-  std::size_t BodyRoomToReserve() const {
-    const std::uint64_t announced = connection.Header().contentLength.value_or(0);
-    return static_cast<std::size_t>(std::min(announced, requestLimits_.maxBodyBytes - delivered_));
+ private:
+  // The body beginning: its reply's status, and room for its announced
+  // length, no more than the request may still deliver.
+  BodyStart StartOfBody() const {
+    const ReplyHeader& header = connection.Header();
+    const std::uint64_t announced = header.contentLength.value_or(0);
+    return {
+        header.status, header.reason,
+        static_cast<std::size_t>(std::min(announced, requestLimits_.maxBodyBytes - delivered_))};
   }
 
-  const ReplyHeader& LastReply() const { return lastReply_; }
-  bool PageEnded() const { return pageEnded_; }
-  const std::optional<BodyCutShort>& CutShort() const { return cutShort_; }
+  void TakeStatus(const ReplyHeader& header) {
+    end_.status = header.status;
+    end_.reason = header.reason;
+  }
 
- private:
   void Send() {
-    pageEnded_ = false;
+    end_.pageEnded = false;
     ReplyLimits replyLimits;
     replyLimits.maxBodyBytes = requestLimits_.maxBodyBytes - delivered_;
     connection.lowSpeedLimit = requestLimits_.lowSpeed;
@@ -79,10 +81,10 @@ class THttpCli::Private : public ConnectionListener {
   void OnSocketError() override { Fire(q_.OnSocketError); }
 
   Delivery OnBodyBatch(const BodyBatch& batch) override {
-    if (batch.begins) lastReply_ = connection.Header();
-    if (batch.ends) pageEnded_ = true;
+    if (batch.begins) TakeStatus(connection.Header());
+    if (batch.ends) end_.pageEnded = true;
     try {
-      if (batch.begins) Fire(q_.OnDocBegin);
+      if (batch.begins && q_.OnDocBegin) q_.OnDocBegin(StartOfBody());
       if (!batch.data.empty()) {
         delivered_ += batch.data.size();
         if (q_.OnDocData) q_.OnDocData(batch.data.data(), static_cast<int>(batch.data.size()));
@@ -97,19 +99,20 @@ class THttpCli::Private : public ConnectionListener {
   }
 
   void OnReplyRead(const ReplyHeader& header) override {
-    lastReply_ = header;
+    TakeStatus(header);
     if (header.location) return Relocate(*header.location);
     if (ShouldRetryWithCredentials(header)) {
       authorize_ = true;
       return Send();
     }
-    EndRequest(0);
+    EndRequest(0, EndDetail::None);
   }
 
-  void OnConnectionEnded(std::uint16_t code, const QString& reason) override {
-    lastErrorText = reason;
-    cutShort_ = connection.CutShort();
-    EndRequest(code);
+  void OnConnectionEnded(const ConnectionEnd& end) override {
+    end_.cutShort = end.cutShort;
+    end_.replyFault = end.replyFault;
+    end_.tlsText = end.tlsText;
+    EndRequest(end.code, end.detail);
   }
 
   bool ShouldRetryWithCredentials(const ReplyHeader& header) const {
@@ -118,32 +121,29 @@ class THttpCli::Private : public ConnectionListener {
   }
 
   void Relocate(const std::string& location) {
-    if (++relocations_ > kMaxRelocations) {
-      lastErrorText = QStringLiteral("Too many relocations");
-      return EndRequest(wsa::kTooManyLoops);
-    }
+    if (++relocations_ > kMaxRelocations)
+      return EndRequest(wsa::kTooManyLoops, EndDetail::TooManyRelocations);
     auto next = ResolveLocation(target_, location);
     if (const auto* fault = std::get_if<AddressFault>(&next)) {
       // A host that would break the request line is a broken reply, not a missing address.
-      if (*fault == AddressFault::UnsafeHost) {
-        lastErrorText = QStringLiteral("The relocation's host holds a control byte or a blank");
-        return EndRequest(wsa::kProtocolType);
-      }
-      lastErrorText = QStringLiteral("The relocation has no host");
-      return EndRequest(wsa::kInvalidArgument);
+      if (*fault == AddressFault::UnsafeHost)
+        return EndRequest(wsa::kProtocolType, EndDetail::RelocationUnsafeHost);
+      return EndRequest(wsa::kInvalidArgument, EndDetail::RelocationWithoutHost);
     }
     target_ = std::get<HttpTarget>(std::move(next));
     Send();
   }
 
   // The client becomes ready and reports the end in a later event-loop turn.
-  void EndRequest(std::uint16_t code) {
+  void EndRequest(std::uint16_t code, EndDetail detail) {
     connection.Close();
+    end_.errorCode = code;
+    end_.detail = detail;
     QMetaObject::invokeMethod(
         &q_,
-        [this, code] {
+        [this, end = end_] {
           ready = true;
-          if (q_.OnRequestDone) q_.OnRequestDone(THttpRequest::httpGET, code);
+          if (q_.OnRequestDone) q_.OnRequestDone(end);
         },
         Qt::QueuedConnection);
   }
@@ -155,42 +155,25 @@ class THttpCli::Private : public ConnectionListener {
   int relocations_ = 0;
   RequestLimits requestLimits_;  // as they were when this request started
   std::uint64_t delivered_ = 0;  // body bytes of this request so far
-  ReplyHeader lastReply_;        // of the last reply whose header was read
-  bool pageEnded_ = false;       // the body of the last connection's reply ended
-  std::optional<BodyCutShort> cutShort_;
+  RequestEnd end_;               // how the request stands, handed on at its end
 };
 
 THttpCli::THttpCli(QObject* parent) : QObject(parent), d_(std::make_unique<Private>(*this)) {}
 
 THttpCli::~THttpCli() = default;
 
-void THttpCli::SetMultiThreaded(bool) {}
-
-void THttpCli::GetASync() {
-  if (!d_->ready) throw EHttpException("HTTP component is busy", 1);
-  d_->Start(std::string_view(URL.constData(), static_cast<std::size_t>(URL.size())));
+bool THttpCli::GetASync(std::string_view url) {
+  if (!d_->ready) return false;
+  d_->Start(url);
+  return true;
 }
 
 bool THttpCli::Ready() const { return d_->ready; }
-
-std::size_t THttpCli::BodyRoomToReserve() const { return d_->BodyRoomToReserve(); }
 
 void THttpCli::SetLimits(const RequestLimits& limits) { d_->limits = limits; }
 
 void THttpCli::AddTrustedCertificates(const QList<QSslCertificate>& certificates) {
   d_->connection.trustedCertificates += certificates;
 }
-
-QString THttpCli::LastErrorText() const { return d_->lastErrorText; }
-
-int THttpCli::StatusCode() const { return d_->LastReply().status; }
-
-QByteArray THttpCli::ReasonPhrase() const {
-  return QByteArray::fromStdString(d_->LastReply().reason);
-}
-
-bool THttpCli::PageEnded() const { return d_->PageEnded(); }
-
-std::optional<BodyCutShort> THttpCli::CutShort() const { return d_->CutShort(); }
 
 }  // namespace updater

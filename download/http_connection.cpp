@@ -64,8 +64,6 @@ bool IsConnectFailure(std::uint16_t code) {
   return code == wsa::kConnectionRefused || code == wsa::kTimedOut;
 }
 
-const QString kOutOfMemory = QStringLiteral("Not enough memory for the reply");
-
 }  // namespace
 
 HttpConnection::HttpConnection(QObject& context, ConnectionListener& listener)
@@ -79,14 +77,9 @@ void HttpConnection::Open(const HttpTarget& target, std::string request, ReplyLi
   target_ = target;
   request_ = std::move(request);
   reader_.emplace(limits);
-  meter_ = LowSpeedMeter(lowSpeedLimit);
-  meter_.Start(LowSpeedMeter::Clock::now());
-  speedTimer_.start(
-      std::max<int>(1, static_cast<int>(lowSpeedLimit.time.count() / kSpeedChecksPerTime)));
   if (const auto address = LiteralAddress(target_.host)) return ConnectTo(*address);
-  if (IsBracketed(target_.host))
-    return End(wsa::kHostNotFound, QStringLiteral("The IPv6 address is not valid"));
-  SetStage(Stage::LookingUp);
+  if (IsBracketed(target_.host)) return End(wsa::kHostNotFound, EndDetail::AddressInvalidIPv6);
+  EnterStage(Stage::LookingUp);
   lookupId_ = QHostInfo::lookupHost(QString::fromLatin1(target_.host), &context_,
                                     [this](const QHostInfo& info) { OnLookedUp(info); });
 }
@@ -96,22 +89,17 @@ const ReplyHeader& HttpConnection::Header() const {
   return reader_ ? reader_->Header() : kNone;
 }
 
-std::optional<BodyCutShort> HttpConnection::CutShort() const {
-  return reader_ ? reader_->CutShort() : std::nullopt;
-}
-
 void HttpConnection::OnLookedUp(const QHostInfo& info) {
-  // The lookup is over; a connection, or the failure to make one, follows.
-  SetStage(Stage::Connecting);
+  lookupId_ = -1;  // it is over: nothing is left to abort
   if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
     const std::uint16_t code = WsaErrorFor(info.error());
-    return End(code ? code : wsa::kHostNotFound, info.errorString());
+    return End(code ? code : wsa::kHostNotFound, EndDetail::LookupFailed);
   }
   ConnectTo(PreferIPv4(info.addresses()));
 }
 
 void HttpConnection::ConnectTo(const QHostAddress& address) {
-  SetStage(Stage::Connecting);
+  EnterStage(Stage::Connecting);
   socket_ = target_.tls ? NewTlsSocket() : new QTcpSocket(&context_);
   QObject::connect(socket_, &QAbstractSocket::readyRead, &context_, [this] { OnReadyRead(); });
   QObject::connect(socket_, &QAbstractSocket::disconnected, &context_,
@@ -141,8 +129,7 @@ QSslSocket* HttpConnection::NewTlsSocket() {
 }
 
 void HttpConnection::OnConnected() {
-  SetStage(Stage::Reading);
-  probe_.Attach(socket_->socketDescriptor());
+  EnterStage(Stage::Reading);
   listener_.OnSessionConnected();
   if (socket_) socket_->write(request_.data(), static_cast<qint64>(request_.size()));
 }
@@ -158,7 +145,7 @@ void HttpConnection::OnReadyRead() {
     if (stage_ == Stage::Dropping) return;
     Read([&] { reader_->Feed(batch.constData(), static_cast<std::size_t>(batch.size())); });
   } catch (const std::bad_alloc&) {
-    End(wsa::kNoBuffers, kOutOfMemory);
+    End(wsa::kNoBuffers, EndDetail::OutOfMemory);
   }
 }
 
@@ -170,9 +157,9 @@ void HttpConnection::Read(ReaderStep step) {
   try {
     step();
   } catch (const std::bad_alloc&) {
-    return End(wsa::kNoBuffers, kOutOfMemory);
+    return End(wsa::kNoBuffers, EndDetail::OutOfMemory);
   } catch (...) {
-    return End(wsa::kNoBuffers, QStringLiteral("The reply could not be read"));
+    return End(wsa::kNoBuffers, EndDetail::ReplyUnreadable);
   }
   if (Deliver()) AfterRead();
 }
@@ -188,13 +175,13 @@ bool HttpConnection::Deliver() {
     case Delivery::Done:
       return true;
     case Delivery::OutOfMemory:
-      End(wsa::kNoBuffers, kOutOfMemory);
+      End(wsa::kNoBuffers, EndDetail::OutOfMemory);
       return false;
     case Delivery::HandlerThrew:
       // The rest of the reply is dropped. The request ends at once when the
       // reply was complete, else when the server closes.
-      SetStage(Stage::Dropping);
-      if (reader_->State() == ReplyState::Complete) End(0, {});
+      EnterStage(Stage::Dropping);
+      if (reader_->State() == ReplyState::Complete) End(0, EndDetail::None);
       return false;
   }
   return false;
@@ -205,11 +192,11 @@ void HttpConnection::AfterRead() {
     case ReplyState::Reading:
       return;
     case ReplyState::Complete:
-      if (!reader_->HeaderRead()) return End(0, {});
+      if (!reader_->HeaderRead()) return End(0, EndDetail::None);
       return ReplyRead();
     case ReplyState::Failed: {
-      const ReplyFaultEnd end = EndOf(reader_->Fault());
-      return End(end.code, QString::fromLatin1(end.reason));
+      const ReplyFault fault = reader_->Fault();
+      return End(ErrorNumberOf(fault), EndDetail::BrokenReply, fault);
     }
   }
 }
@@ -223,58 +210,88 @@ void HttpConnection::ReplyRead() {
 void HttpConnection::OnDisconnected() {
   if (stage_ == Stage::Connecting) {
     // Closed during the TLS handshake.
-    const QString reason = socket_->errorString();
+    const QString tlsText = socket_->errorString();
     listener_.OnSocketError();
-    return End(wsa::kAccessDenied, reason);
+    return End(wsa::kAccessDenied, EndDetail::TlsFailed, ReplyFault::None, tlsText);
   }
   if (socket_->bytesAvailable() > 0) {
     OnReadyRead();
     if (!socket_) return;
   }
-  if (probe_.WasReset())
-    return End(wsa::kConnectionReset, QStringLiteral("The connection was reset by the peer"));
-  if (stage_ == Stage::Dropping) return End(0, {});
+  if (probe_.WasReset()) return End(wsa::kConnectionReset, EndDetail::ConnectionReset);
+  if (stage_ == Stage::Dropping) return End(0, EndDetail::None);
   Read([this] { reader_->Close(); });
 }
 
 void HttpConnection::OnSocketFailure(QAbstractSocket::SocketError error) {
   if (error == QAbstractSocket::RemoteHostClosedError) return;  // OnDisconnected follows
-  const QString reason = socket_->errorString();
-  const std::uint16_t code = WsaErrorFor(error, reason);
+  const QString text = socket_->errorString();
+  const std::uint16_t code = WsaErrorFor(error, text);
   if (stage_ == Stage::Connecting && IsConnectFailure(code)) {
     // A refused or timed-out attempt is reported like a connection that ends at once.
     listener_.OnSessionConnected();
-    return End(code, reason);
+    return End(code, EndDetail::ConnectFailed);
   }
   listener_.OnSocketError();
-  End(code, reason);
+  if (code == wsa::kAccessDenied) return End(code, EndDetail::TlsFailed, ReplyFault::None, text);
+  End(code, EndDetail::SocketFailed);
 }
 
 void HttpConnection::OnSpeedCheck() {
-  if (!meter_.TooSlow(LowSpeedMeter::Clock::now())) return;
-  const QString reason = QStringLiteral("Less than %1 bytes per second for %2 ms")
-                             .arg(lowSpeedLimit.bytesPerSecond)
-                             .arg(lowSpeedLimit.time.count());
-  if (stage_ == Stage::Idle) return;
+  if (stage_ == Stage::Idle || !meter_.TooSlow(LowSpeedMeter::Clock::now())) return;
   // A connection that is still being made is reported as one that ends at once.
   if (stage_ == Stage::Connecting) listener_.OnSessionConnected();
-  End(wsa::kTimedOut, reason);
+  End(wsa::kTimedOut, EndDetail::TooSlow);
 }
 
 // Ends the connection, also one that broke: a body that has begun does not
 // end then, since a page that stopped arriving is not a page.
-void HttpConnection::End(std::uint16_t code, const QString& reason) {
+void HttpConnection::End(std::uint16_t code, EndDetail detail, ReplyFault fault,
+                         const QString& tlsText) {
+  ConnectionEnd end;
+  end.code = code;
+  end.detail = detail;
+  end.replyFault = fault;
+  end.tlsText = tlsText;
+  end.cutShort = reader_ ? reader_->CutShort() : std::nullopt;
   Close();
-  listener_.OnConnectionEnded(code, reason);
+  listener_.OnConnectionEnded(end);
 }
 
-void HttpConnection::SetStage(Stage stage) { stage_ = stage; }
+// The one place the stage changes: what leaving the old stage and entering
+// the new one needs is done here, so no stage's end is left to its callers.
+void HttpConnection::EnterStage(Stage next) {
+  if (next == stage_) return;
+  if (stage_ == Stage::Idle) StartSpeedCheck();
+  if (stage_ == Stage::LookingUp && lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
+  stage_ = next;
+  switch (next) {
+    case Stage::Reading:
+      probe_.Attach(socket_->socketDescriptor());
+      break;
+    case Stage::Idle:
+      speedTimer_.stop();
+      probe_.Release();
+      DropSocket();
+      break;
+    case Stage::LookingUp:
+    case Stage::Connecting:
+    case Stage::Dropping:
+      break;
+  }
+}
 
-void HttpConnection::Close() {
-  speedTimer_.stop();
-  if (stage_ == Stage::LookingUp) QHostInfo::abortHostLookup(lookupId_);
-  SetStage(Stage::Idle);
-  probe_.Release();
+// The low-speed rule runs from the start of the name lookup or the connection.
+void HttpConnection::StartSpeedCheck() {
+  meter_ = LowSpeedMeter(lowSpeedLimit);
+  meter_.Start(LowSpeedMeter::Clock::now());
+  speedTimer_.start(
+      std::max<int>(1, static_cast<int>(lowSpeedLimit.time.count() / kSpeedChecksPerTime)));
+}
+
+void HttpConnection::Close() { EnterStage(Stage::Idle); }
+
+void HttpConnection::DropSocket() {
   if (!socket_) return;
   socket_->disconnect(&context_);
   socket_->abort();

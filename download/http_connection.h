@@ -22,6 +22,7 @@
 #include "download/http_url.h"
 #include "download/low_speed_meter.h"
 #include "download/reply_reader.h"
+#include "download/request_end.h"
 
 class QHostAddress;
 class QHostInfo;
@@ -32,6 +33,15 @@ namespace updater {
 
 enum class Delivery { Done, HandlerThrew, OutOfMemory };
 
+// How a connection ended, where it did not read a whole reply.
+struct ConnectionEnd {
+  std::uint16_t code = 0;  // 0 when it closed without a reply to act on, or after a handler threw
+  EndDetail detail = EndDetail::None;
+  ReplyFault replyFault = ReplyFault::None;
+  QString tlsText;                       // for EndDetail::TlsFailed
+  std::optional<BodyCutShort> cutShort;  // a body that the close cut short
+};
+
 class ConnectionListener {
  public:
   virtual ~ConnectionListener() = default;
@@ -41,9 +51,8 @@ class ConnectionListener {
   virtual Delivery OnBodyBatch(const BodyBatch& batch) = 0;
   // The reply was read whole and delivered; the connection is closed.
   virtual void OnReplyRead(const ReplyHeader& header) = 0;
-  // The connection ended otherwise; `code` is 0 when it closed without a
-  // reply to act on, or after a handler threw.
-  virtual void OnConnectionEnded(std::uint16_t code, const QString& reason) = 0;
+  // The connection ended otherwise.
+  virtual void OnConnectionEnded(const ConnectionEnd& end) = 0;
 };
 
 class HttpConnection {
@@ -65,11 +74,9 @@ class HttpConnection {
   // The header of the reply being read, or of the last one read; empty
   // before any was.
   const ReplyHeader& Header() const;
-  // How far the body of the reply got when the server's close cut it short.
-  std::optional<BodyCutShort> CutShort() const;
 
  private:
-  // Where the connection stands; SetStage alone changes it.
+  // Where the connection stands; EnterStage alone changes it.
   enum class Stage {
     Idle,        // nothing open: before Open, after Close
     LookingUp,   // the host's name is being looked up
@@ -77,7 +84,8 @@ class HttpConnection {
     Reading,     // connected: the request went out, the reply is being read
     Dropping,    // a body handler threw: the rest of the reply is dropped until the close
   };
-  void SetStage(Stage stage);
+  // Leaves the stage it is in and enters `next`, with what each needs done.
+  void EnterStage(Stage next);
 
   void OnLookedUp(const QHostInfo& info);
   void ConnectTo(const QHostAddress& address);
@@ -93,7 +101,10 @@ class HttpConnection {
   bool Deliver();
   void ReplyRead();
   void AfterRead();
-  void End(std::uint16_t code, const QString& reason);
+  void End(std::uint16_t code, EndDetail detail, ReplyFault fault = ReplyFault::None,
+           const QString& tlsText = {});
+  void DropSocket();
+  void StartSpeedCheck();
 
   QObject& context_;
   ConnectionListener& listener_;
@@ -104,7 +115,7 @@ class HttpConnection {
   HttpTarget target_;
   std::string request_;
   Stage stage_ = Stage::Idle;
-  int lookupId_ = -1;  // of the lookup, while LookingUp
+  int lookupId_ = -1;  // of the lookup while it runs
   QPointer<QTcpSocket> socket_;
   std::optional<ReplyReader> reader_;
 };

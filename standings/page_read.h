@@ -37,6 +37,9 @@ struct PageRead {
   // error text; kNoPool: the pool id as the request shows it.
   std::string detail;
   std::vector<ListedPool> pools;  // kNoPool: the pools the export lists
+
+  // The page was read to its end.
+  bool ok() const { return stop == ReadStop::kNone; }
 };
 
 }  // namespace updater

@@ -10,18 +10,11 @@
 
 namespace updater {
 
-enum class PageKind { kStandings, kPointsExport };
-
-// A reader's result, and which reader gave it.
-struct MembersRead : PageRead {
-  PageKind kind = PageKind::kStandings;
-};
-
 // `page`: the whole download buffer; `lastBody`: the last reply's body, the
 // end of it. The last body is read as a points export where it is one, for
 // the pool that `pool` asks for (the first without one); otherwise the whole
 // page is read as a standings page. `separator` and `allowFloats` write the points.
-MembersRead ReadMembers(std::string_view page, std::string_view lastBody,
-                        const std::optional<PoolRequest>& pool, char separator, bool allowFloats);
+PageRead ReadMembers(std::string_view page, std::string_view lastBody,
+                     const std::optional<PoolRequest>& pool, char separator, bool allowFloats);
 
 }  // namespace updater

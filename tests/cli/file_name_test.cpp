@@ -18,6 +18,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/whole_file.h"
+#include "tests/support/worked_example.h"
 
 #ifndef _WIN32
 #include "tests/support/raw_names.h"
@@ -32,21 +33,12 @@
 namespace updater {
 namespace {
 
+using test::Reply;
 using test::ScriptedServer;
-
-QByteArray Reply(const QByteArray& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
-         body;
-}
+using test::WorkedExampleSettings;
 
 const QByteArray kOneMemberPage =
     "<a href=\"viewmember.php?name=Zorvak\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n";
-
-QByteArray SettingsFor(const QByteArray& url) {
-  return "[Config]\r\nUrl=" + url +
-         "\r\nMin=0\r\nMax=9999\r\nTake=0\r\nTimer=0\r\nTimerBid=0\r\nAllowFloats=0\r\n"
-         "UseWebDkps=0\r\nAutoUpdatedkps=0\r\nSecretBids=1\r\n";
-}
 
 class FileNameTest : public testing::Test {
  protected:
@@ -60,7 +52,7 @@ class FileNameTest : public testing::Test {
 // Redirected, the output is UTF-8 on every platform, so a letter outside the
 // ANSI code page reaches a log whole.
 TEST_F(FileNameTest, AUnicodeNameIsCreatedAndShownWhole) {
-  test::WriteFile(PathIn("config.ini"), SettingsFor(server_.Url("/")));
+  test::WriteFile(PathIn("config.ini"), WorkedExampleSettings(server_.Url("/")));
   const QString name = QString::fromUtf8("Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC.lua");
   QProcess program;
   program.setWorkingDirectory(folder_.path());
@@ -137,7 +129,7 @@ class RawNameTest : public RawArgumentsTest, public testing::WithParamInterface<
 
 // A byte that is no UTF-8 shows as its Windows-1252 letter, as in every message.
 TEST_P(RawNameTest, IsCreatedUnderItsBytesAndShownAsNamesAre) {
-  test::WriteFile(PathIn("config.ini"), SettingsFor(server_.Url("/")));
+  test::WriteFile(PathIn("config.ini"), WorkedExampleSettings(server_.Url("/")));
   const Finished finished = Run(GetParam().arguments);
   EXPECT_EQ(finished.exitCode, 0) << finished.err;
   EXPECT_EQ(finished.out, GetParam().out);
@@ -161,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RawNameTest,
                          test::CaseLabel());
 
 TEST_F(RawArgumentsTest, AFailedSaveShowsTheNameAsNamesAre) {
-  test::WriteFile(PathIn("config.ini"), SettingsFor(server_.Url("/")));
+  test::WriteFile(PathIn("config.ini"), WorkedExampleSettings(server_.Url("/")));
   const Finished finished = Run({"--export", "missing\xEB/Zo.lua"});
   EXPECT_EQ(finished.exitCode, 1);
   EXPECT_EQ(finished.err, "Cannot create file missing\xC3\xAB/Zo.lua\n");
@@ -171,7 +163,7 @@ TEST_F(RawArgumentsTest, AFailedSaveShowsTheNameAsNamesAre) {
 // The remembered file's bytes, as a window on this system kept them.
 TEST_F(RawArgumentsTest, ARememberedNameIsWrittenUnderItsBytes) {
   const std::string remembered = PathBytes(folder_.path()) + "/Zo\xEB.lua";
-  test::WriteFile(PathIn("config.ini"), SettingsFor(server_.Url("/")) + "ExportFile=\"" +
+  test::WriteFile(PathIn("config.ini"), WorkedExampleSettings(server_.Url("/")) + "ExportFile=\"" +
                                             QByteArray::fromStdString(remembered) + "\"\r\n");
   const Finished finished = Run({"--export"});
   EXPECT_EQ(finished.exitCode, 0) << finished.err;

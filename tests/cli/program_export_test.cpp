@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <charconv>
@@ -28,7 +27,9 @@ namespace updater {
 namespace {
 
 using test::FileBytes;
+using test::Reply;
 using test::ScriptedServer;
+using test::WorkedExampleSettings;
 using test::WriteFile;
 
 QByteArray MemberLines(const QByteArray& name, const QByteArray& points) {
@@ -36,20 +37,8 @@ QByteArray MemberLines(const QByteArray& name, const QByteArray& points) {
          points + "</td>\n";
 }
 
-QByteArray Reply(const QByteArray& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
-         body;
-}
-
 const QByteArray kTwoMembersPage = MemberLines("Zorvak", "120") + MemberLines("Vexmar", "75");
 const QByteArray kNoMembersPage = "<html><body>Nothing here</body></html>\n";
-
-// The worked example's bid fields and switches, and the page's address.
-QByteArray WorkedExampleSettings(const QByteArray& url) {
-  return "[Config]\r\nUrl=" + url +
-         "\r\nMin=0\r\nMax=9999\r\nTake=0\r\nTimer=0\r\nTimerBid=0\r\nAllowFloats=0\r\n"
-         "UseWebDkps=0\r\nAutoUpdatedkps=0\r\nSecretBids=1\r\n";
-}
 
 struct Finished {
   int exitCode = -1;
@@ -251,14 +240,10 @@ class ProgramExportFailureTest : public ProgramExportTest {
  protected:
   void CheckFailure(const FailureCase& failure) {
     std::optional<ScriptedServer> server;
-    QByteArray url = "http://127.0.0.1:1/";
+    QByteArray url = test::UnservedAddress();
     if (failure.page) {
       server.emplace(std::vector<test::Exchange>{{Reply(*failure.page)}});
       url = server->Url("/");
-    } else {
-      QTcpServer closed;
-      ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-      url = "http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/";
     }
     QByteArray settings = WorkedExampleSettings(url);
     settings.replace("Min=0\r\n", failure.settingsAfterUrl);
@@ -308,11 +293,7 @@ TEST_P(ProgramExportFailureTest, AFailureSaysWhyAndLeavesTheFileAsItWas) {
 // A request that fails is no page without members: --allow-empty does not let
 // it replace the file.
 TEST_P(ProgramExportTest, AFailedRequestReplacesNothingEvenWithAllowEmpty) {
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  Settings(
-      WorkedExampleSettings("http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/"));
-  closed.close();
+  Settings(WorkedExampleSettings(test::UnservedAddress()));
   WriteFile(PathIn("Quorvane.lua"), test::kWorkedExampleFile);
   const Finished finished = Run({"--export", "Quorvane.lua", "--allow-empty"});
   EXPECT_EQ(finished.exitCode, 1);

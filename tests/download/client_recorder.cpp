@@ -7,7 +7,10 @@ namespace updater::test {
 ClientRecorder::ClientRecorder(THttpCli& client) : client_(client) {
   client.OnSessionConnected = [this] { Add("connected"); };
   client.OnSocketError = [this] { Add("socket-error"); };
-  client.OnDocBegin = [this] { Add("begin"); };
+  client.OnDocBegin = [this](const BodyStart& start) {
+    starts.push_back(start);
+    Add("begin");
+  };
   client.OnDocData = [this](const char* buffer, int len) {
     if (len < 1) Add("empty-piece");
     if (events.empty() || events.back().rfind("data:", 0) != 0) events.push_back("data:");
@@ -20,10 +23,11 @@ ClientRecorder::ClientRecorder(THttpCli& client) : client_(client) {
     readyAtDocEnd = client_.Ready();
     Add("end");
   };
-  client.OnRequestDone = [this](THttpRequest, std::uint16_t errCode) {
+  client.OnRequestDone = [this](const RequestEnd& requestEnd) {
     readyAtDone = client_.Ready();
     ++doneCount;
-    Add("done:" + std::to_string(errCode));
+    end = requestEnd;
+    Add("done:" + std::to_string(requestEnd.errorCode));
     if (afterDone) afterDone();
   };
 }

@@ -26,6 +26,8 @@ class ClientRecorder {
   bool readyAtDone = false;
   bool readyAtDocEnd = true;
   int doneCount = 0;
+  std::vector<BodyStart> starts;  // of every OnDocBegin
+  RequestEnd end;                 // of the last OnRequestDone
 
   // Runs after a piece has been recorded; it may throw.
   std::function<void()> afterData;

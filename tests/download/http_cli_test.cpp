@@ -42,8 +42,7 @@ const QByteArray kOk = "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\npage";
 class HttpCliTest : public ::testing::Test {
  protected:
   void Get(const QByteArray& url) {
-    client.URL = url;
-    client.GetASync();
+    ASSERT_TRUE(client.GetASync(url.toStdString()));
     ASSERT_TRUE(recorder.WaitForDone()) << "no request done";
   }
 
@@ -116,7 +115,9 @@ TEST_F(HttpCliTest, EventsComeInOrderAndRequestDoneInALaterTurn) {
             (Events{"connected", "begin", "data:hello", "end", "next-turn", "done:0"}));
   EXPECT_FALSE(recorder.readyAtDocEnd);
   EXPECT_TRUE(recorder.readyAtDone);
-  EXPECT_TRUE(client.LastErrorText().isEmpty());
+  EXPECT_EQ(recorder.end.detail, EndDetail::None);
+  EXPECT_EQ(recorder.end.status, 200);
+  EXPECT_EQ(recorder.end.reason, "OK");
 }
 
 TEST_F(HttpCliTest, BodyUntilCloseKeepsEveryByte) {
@@ -246,18 +247,12 @@ TEST_F(HttpCliTest, ACloseShortOfTheBodysEndFailsTheRequestWithoutEndingTheBody)
     ScriptedServer server({{c.reply}});
     Get(server.Url("/"));
     EXPECT_EQ(recorder.events, c.events) << c.label;
-    EXPECT_EQ(client.PageEnded(), c.events[c.events.size() - 2] == "end") << c.label;
+    EXPECT_EQ(recorder.end.pageEnded, c.events[c.events.size() - 2] == "end") << c.label;
   }
 }
 
 TEST_F(HttpCliTest, RefusedConnectionReports10061) {
-  quint16 closedPort = 0;
-  {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    closedPort = probe.serverPort();
-  }
-  Get("http://127.0.0.1:" + QByteArray::number(closedPort) + "/");
+  Get(test::UnservedAddress());
   EXPECT_EQ(recorder.events, (Events{"connected", "done:10061"}));
 }
 
@@ -267,7 +262,7 @@ TEST_F(HttpCliTest, UnknownHostReports11001) {
       << "this machine's resolver does not report .invalid names as not found";
   Get("http://" + host + "/");
   EXPECT_EQ(recorder.events, (Events{"done:11001"}));
-  EXPECT_FALSE(client.LastErrorText().isEmpty());
+  EXPECT_EQ(recorder.end.detail, EndDetail::LookupFailed);
 }
 
 TEST_F(HttpCliTest, AddressWithoutOrWithUnsafeHostFailsInsideGetASync) {
@@ -276,8 +271,7 @@ TEST_F(HttpCliTest, AddressWithoutOrWithUnsafeHostFailsInsideGetASync) {
         QByteArray("http://127.0.0.1\r\nX: y/"), QByteArray("http://my host/")}) {
     recorder.events.clear();
     recorder.doneCount = 0;
-    client.URL = url;
-    client.GetASync();
+    client.GetASync(url.toStdString());
     EXPECT_EQ(recorder.events, (Events{"socket-error"})) << url.toStdString();
     ASSERT_TRUE(recorder.WaitForDone());
     EXPECT_EQ(recorder.events, (Events{"socket-error", "done:10022"})) << url.toStdString();
@@ -469,17 +463,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HttpCliTest, RefusesSecondRequestWhileBusy) {
   ScriptedServer server({{kOk}});
-  client.URL = server.Url("/");
-  client.GetASync();
+  ASSERT_TRUE(client.GetASync(server.Url("/").toStdString()));
   EXPECT_FALSE(client.Ready());
-  client.URL = "http://127.0.0.1:1/other";
-  try {
-    client.GetASync();
-    ADD_FAILURE() << "no busy exception";
-  } catch (const EHttpException& e) {
-    EXPECT_STREQ(e.what(), "HTTP component is busy");
-    EXPECT_EQ(e.ErrorCode(), 1);
-  }
+  EXPECT_FALSE(client.GetASync("http://127.0.0.1:1/other"));
   ASSERT_TRUE(recorder.WaitForDone());
   EXPECT_EQ(recorder.events, (Events{"connected", "begin", "data:page", "end", "done:0"}));
   EXPECT_EQ(server.Requests().size(), 1);
@@ -489,8 +475,7 @@ TEST_F(HttpCliTest, NewRequestStartsFromInsideRequestDone) {
   ScriptedServer server({{kOk}});
   recorder.afterDone = [this, &server] {
     if (recorder.doneCount > 1) return;
-    client.URL = server.Url("/again");
-    client.GetASync();
+    client.GetASync(server.Url("/again").toStdString());
   };
   Get(server.Url("/"));
   ASSERT_TRUE(QTest::qWaitFor([this] { return recorder.doneCount == 2; }, 20000));
@@ -564,12 +549,13 @@ TEST_F(HttpCliTest, RoomToReserveIsTheAnnouncedLengthWithinWhatTheRequestMayStil
        {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(1000, 'x')},
        {"HTTP/1.0 200 OK\r\n\r\nuntil close"}});
   client.SetLimits({.maxBodyBytes = 100, .lowSpeed = {}});
-  std::vector<std::size_t> rooms;
-  client.OnDocBegin = [&] { rooms.push_back(client.BodyRoomToReserve()); };
   Get(server.Url("/"));
   recorder.doneCount = 0;
   Get(server.Url("/third"));
+  std::vector<std::size_t> rooms;
+  for (const BodyStart& start : recorder.starts) rooms.push_back(start.roomToReserve);
   EXPECT_EQ(rooms, (std::vector<std::size_t>{5, 95, 0}));
+  EXPECT_EQ(recorder.starts[0].status, 302);
 }
 
 struct OutOfMemoryCase {
@@ -588,15 +574,16 @@ TEST_P(OutOfMemoryTest, EndsTheRequestWith10055) {
   Get(server.Url("/"));
   EXPECT_EQ(recorder.events, GetParam().events);
   EXPECT_EQ(server.Requests().size(), 1);
-  EXPECT_FALSE(client.LastErrorText().isEmpty());
+  EXPECT_EQ(recorder.end.detail, EndDetail::OutOfMemory);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Handlers, OutOfMemoryTest,
     ::testing::Values(
-        OutOfMemoryCase{"InDocBegin",
-                        [](THttpCli& c) { c.OnDocBegin = [] { throw std::bad_alloc(); }; },
-                        {"connected", "done:10055"}},
+        OutOfMemoryCase{
+            "InDocBegin",
+            [](THttpCli& c) { c.OnDocBegin = [](const BodyStart&) { throw std::bad_alloc(); }; },
+            {"connected", "done:10055"}},
         OutOfMemoryCase{
             "InDocData",
             [](THttpCli& c) { c.OnDocData = [](const char*, int) { throw std::bad_alloc(); }; },

@@ -138,8 +138,7 @@ class NginxTest : public ::testing::Test {
 #endif
 
   void Get(const QByteArray& path) {
-    client_.URL = "http://127.0.0.1:" + QByteArray::number(port_) + path;
-    client_.GetASync();
+    client_.GetASync("http://127.0.0.1:" + std::to_string(port_) + path.toStdString());
     ASSERT_TRUE(recorder_.WaitForDone()) << ErrorLog();
   }
 

@@ -54,14 +54,14 @@ class TlsTest : public ::testing::Test {
   }
 
   void Get(const QByteArray& host) {
-    client_.URL = "https://" + host + ":" + QByteArray::number(server_->Port()) + "/standings";
-    client_.GetASync();
+    client_.GetASync("https://" + host.toStdString() + ":" + std::to_string(server_->Port()) +
+                     "/standings");
     ASSERT_TRUE(recorder_.WaitForDone());
   }
 
   void ExpectAccepted() {
     EXPECT_EQ(recorder_.events, (Events{"connected", "begin", "data:secret", "end", "done:0"}))
-        << client_.LastErrorText().toStdString();
+        << recorder_.end.tlsText.toStdString();
   }
 
   SystemTrustedAuthority systemStore_{"updater-download-test"};
@@ -75,8 +75,9 @@ TEST_F(TlsTest, UntrustedAuthorityIsRefused) {
   Serve();
   Get("localhost");
   EXPECT_EQ(recorder_.events, (Events{"socket-error", "done:10013"}));
-  EXPECT_TRUE(client_.LastErrorText().contains("certificate", Qt::CaseInsensitive))
-      << client_.LastErrorText().toStdString();
+  EXPECT_EQ(recorder_.end.detail, EndDetail::TlsFailed);
+  EXPECT_TRUE(recorder_.end.tlsText.contains("certificate", Qt::CaseInsensitive))
+      << recorder_.end.tlsText.toStdString();
   EXPECT_TRUE(server_->Requests().isEmpty());
 }
 

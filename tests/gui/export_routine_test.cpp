@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -249,10 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, EmptyListQuestionTest,
 // A Parse that fails after one that worked leaves no member of the earlier
 // page and no preview of it: Export then asks before it replaces the file.
 TEST_F(ExportRoutineTest, AFailedParseLeavesNothingOfTheLastPageToExport) {
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const QByteArray unserved = "http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/";
-  closed.close();
+  const QByteArray unserved = test::UnservedAddress();
   const std::pair<QByteArray, const char*> failures[] = {{unserved, "Error code: 10061 "},
                                                          {"http://", "Error code: 10022 "}};
   const QString target = PathIn("Quorvane.lua");

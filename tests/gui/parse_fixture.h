@@ -31,11 +31,6 @@ inline QByteArray MemberLines(const QByteArray& nameBytes, const QByteArray& poi
          points + "</td>\r\n</tr>\r\n";
 }
 
-inline QByteArray Reply(const QByteArray& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-         QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
 // The window's HTTP client and the refresh that holds it, by the names the window gives them.
 inline THttpCli& ClientOf(const QWidget& window) { return *Find<THttpCli>(window, "HttpCli1"); }
 inline StandingsRefresh& RefreshOf(const QWidget& window) {
@@ -51,7 +46,7 @@ inline void ParseAddress(const QWidget& window, const QByteArray& url) {
 // "Parse" of `page`, served on loopback as a reply of 200, to the end of its request.
 inline void ParsePage(const QWidget& window, const QByteArray& page) {
   ScriptedServer server({{Reply(page)}});
-  QSignalSpy done(&RefreshOf(window), &StandingsRefresh::RequestDone);
+  QSignalSpy done(&RefreshOf(window), &StandingsRefresh::Finished);
   ParseAddress(window, server.Url("/dkp/listmembers.php"));
   EXPECT_TRUE(done.wait(60000)) << "the request did not end";
 }
@@ -74,7 +69,7 @@ class ParseTest : public InTemporaryFolder {
   void Parse(const QByteArray& url) { ParseAddress(*window_, url); }
   // "Parse" of `url`, to the end of its request.
   void ParseToTheEnd(const QByteArray& url) {
-    QSignalSpy done(&RefreshOf(*window_), &StandingsRefresh::RequestDone);
+    QSignalSpy done(&RefreshOf(*window_), &StandingsRefresh::Finished);
     Parse(url);
     EXPECT_TRUE(done.wait(10000)) << "the request did not end";
   }

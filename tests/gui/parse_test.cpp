@@ -78,11 +78,7 @@ TEST_F(ParseTest, AnAddressWithoutAHostIsReportedWithoutAConnection) {
 }
 
 TEST_F(ParseTest, ARefusedConnectionShowsItsErrorNumber) {
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = closed.serverPort();
-  closed.close();
-  Parse("http://127.0.0.1:" + QByteArray::number(port) + "/");
+  Parse(test::UnservedAddress());
   QTRY_COMPARE_WITH_TIMEOUT(Status()->SimpleText(),
                             QStringLiteral("Error code: 10061 (the connection was refused: nothing "
                                            "listens at that host and port)"),

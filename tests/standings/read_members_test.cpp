@@ -34,30 +34,22 @@ struct Case {
   std::size_t lastBodyStart;  // where the last body begins
   std::string fragment;
   std::vector<MemberRow> rows;
-  PageKind kind;
   ReadStop stop = ReadStop::kNone;
   std::size_t stopLine = 0;
 };
 
 const std::vector<Case> kCases = {
-    {"a classic page",
-     ClassicMember("Aldric", "15"),
-     0,
-     "",
-     {{"Aldric", "15"}},
-     PageKind::kStandings},
+    {"a classic page", ClassicMember("Aldric", "15"), 0, "", {{"Aldric", "15"}}},
     {"a classic page reads every body received",
      ClassicMember("Aldric", "15") + ClassicMember("Cyra", "7"),
      ClassicMember("Aldric", "15").size(),
      "",
-     {{"Aldric", "15"}, {"Cyra", "7"}},
-     PageKind::kStandings},
+     {{"Aldric", "15"}, {"Cyra", "7"}}},
     {"a classic stop names its line counted from 1",
      "<table>\r\n" + ClassicMember("Aldric", "1,5"),
      0,
      "",
      {},
-     PageKind::kStandings,
      ReadStop::kPointsNotANumber,
      2},
     {"a member link among the last lines",
@@ -65,51 +57,35 @@ const std::vector<Case> kCases = {
      0,
      "",
      {},
-     PageKind::kStandings,
      ReadStop::kPointsLineMissing,
      2},
-    {"an export", Export("15"), 0, "", {{"Aldric", "15"}}, PageKind::kPointsExport},
+    {"an export", Export("15"), 0, "", {{"Aldric", "15"}}},
     {"an export behind a relocation's body",
      kRelocationBody + Export("15"),
      kRelocationBody.size(),
      "",
-     {{"Aldric", "15"}},
-     PageKind::kPointsExport},
+     {{"Aldric", "15"}}},
     {"... whose stop is counted in the last body",
      kRelocationBody + Export("x"),
      kRelocationBody.size(),
      "",
      {},
-     PageKind::kPointsExport,
      ReadStop::kPointsNotANumber,
      3},
-    {"the body in front alone does not make an export",
-     kRelocationBody + Export("15"),
-     0,
-     "",
-     {},
-     PageKind::kStandings},
-    {"the fragment names the pool",
-     Export("15"),
-     0,
-     "pool=2",
-     {},
-     PageKind::kPointsExport,
-     ReadStop::kNoPool},
+    {"the body in front alone does not make an export", kRelocationBody + Export("15"), 0, "", {}},
+    {"the fragment names the pool", Export("15"), 0, "pool=2", {}, ReadStop::kNoPool},
     {"a fragment is nothing to a classic page",
      ClassicMember("Aldric", "15"),
      0,
      "pool=2",
-     {{"Aldric", "15"}},
-     PageKind::kStandings},
+     {{"Aldric", "15"}}},
 };
 
 TEST(ReadMembers, ChoosesTheReaderAndTellsItsStop) {
   for (const Case& c : kCases) {
-    const MembersRead read = ReadMembers(c.page, std::string_view(c.page).substr(c.lastBodyStart),
-                                         PoolFromFragment(c.fragment), '.', false);
+    const PageRead read = ReadMembers(c.page, std::string_view(c.page).substr(c.lastBodyStart),
+                                      PoolFromFragment(c.fragment), '.', false);
     EXPECT_EQ(read.rows, c.rows) << c.what;
-    EXPECT_EQ(read.kind, c.kind) << c.what;
     EXPECT_EQ(read.stop, c.stop) << c.what;
     EXPECT_EQ(read.stopLine, c.stopLine) << c.what;
   }

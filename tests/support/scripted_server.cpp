@@ -70,6 +70,19 @@ class ExchangeWriter : public QObject {
 
 }  // namespace
 
+QByteArray Reply(const QByteArray& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray UnservedAddress() {
+  QTcpServer closed;
+  if (!closed.listen(QHostAddress::LocalHost, 0)) return "http://127.0.0.1:1/";
+  const quint16 port = closed.serverPort();
+  closed.close();
+  return "http://127.0.0.1:" + QByteArray::number(port) + "/";
+}
+
 Exchange Filled(QByteArray head, std::uint64_t fillBytes, QByteArray tail) {
   return {std::move(head), Exchange::End::Close, fillBytes, std::move(tail)};
 }

@@ -23,6 +23,13 @@ struct Exchange {
   QByteArray tail{};
 };
 
+// A reply of 200 with `body`, its length announced.
+QByteArray Reply(const QByteArray& body);
+
+// An address on loopback at which nothing listens: a port the system gave
+// out and that was closed again.
+QByteArray UnservedAddress();
+
 // `head`, `fillBytes` filler bytes and `tail`, then the server closes.
 Exchange Filled(QByteArray head, std::uint64_t fillBytes, QByteArray tail = {});
 // `head`, then filler bytes without end.

@@ -1,4 +1,5 @@
-// The loopback server needs an event loop, so the tests run inside a QCoreApplication.
+// The entry of the suites without widgets: the client and the loopback
+// servers need an event loop, so the tests run inside a QCoreApplication.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

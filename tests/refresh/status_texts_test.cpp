@@ -1,0 +1,214 @@
+// The catalogue of texts, as tables of values: the texts a download ends
+// with (the specified text first, its reason after it in parentheses), and
+// those of a reader's stop. No server: the values are what the client and
+// the readers report.
+
+#include "app/status_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "download/request_end.h"
+
+namespace updater {
+namespace {
+
+TEST(ErrorCodeText, EachNumberOfTheTableFollowedByItsReason) {
+  struct Case {
+    std::uint16_t code;
+    QString failureText;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {10061,
+       {},
+       "Error code: 10061 (the connection was refused: nothing listens at that host and port)"},
+      {11001, {}, "Error code: 11001 (the host name does not exist)"},
+      {10062, {}, "Error code: 10062 (more than 20 relocations in one request)"},
+      {10060,
+       {},
+       "Error code: 10060 (timed out: less than 1,024 bytes per second over 30 seconds)"},
+      // A TLS failure names what failed; other numbers keep the table's reason alone.
+      {10013, "The certificate has expired",
+       "Error code: 10013 (the TLS handshake failed or the server's certificate is not trusted: "
+       "The certificate has expired)"},
+      {10013,
+       {},
+       "Error code: 10013 (the TLS handshake failed or the server's certificate is not trusted)"},
+      {10051, "Network unreachable", "Error code: 10051 (the network is unreachable)"},
+      // A number without a reason of its own stands alone.
+      {10999, {}, "Error code: 10999"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ErrorCodeText(c.code, c.failureText).toStdString(), c.shown) << c.code;
+}
+
+// Every number a request can end with has a reason.
+TEST(ErrorCodeText, NoNumberOfTheClientStandsAlone) {
+  for (const std::uint16_t code :
+       {10013, 10022, 10035, 10036, 10040, 10041, 10045, 10048, 10049, 10051,
+        10053, 10054, 10055, 10060, 10061, 10062, 10065, 10107, 11001, 11002}) {
+    const QString shown = ErrorCodeText(code, {});
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Error code: %1 (").arg(code))) << code;
+    EXPECT_TRUE(shown.endsWith(QLatin1Char(')'))) << code;
+  }
+}
+
+TEST(NoMembersText, SaysWhatTheSiteAnswered) {
+  struct Case {
+    int status;
+    std::string reason;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {200, "OK", "file downloaded (no member links on this page)"},
+      {404, "Not Found",
+       "file downloaded (no members on this page; the site answered 404 Not Found)"},
+      {401, "Unauthorized",
+       "file downloaded (no members on this page; the site answered 401 Unauthorized: put the user "
+       "name and password into the address)"},
+      {503, "Service Unavailable",
+       "file downloaded (no members on this page; the site answered 503 Service Unavailable: try "
+       "again later)"},
+      {500, "", "file downloaded (no members on this page; the site answered 500)"},
+      // The reason phrase is the site's: no control byte or other byte beyond
+      // printable ASCII reaches the text, and a long one is cut.
+      {403, std::string("Go\x1b[2Jaway\xe9", 11),
+       "file downloaded (no members on this page; the site answered 403 Go?[2Jaway?)"},
+      {418, std::string(200, 'y'),
+       "file downloaded (no members on this page; the site answered 418 yyyyyyyyyyyyyyyyyyyyyyyyyy"
+       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NoMembersText(c.status, c.reason).toStdString(), c.shown) << c.status;
+}
+
+RequestEnd Ended(std::uint16_t errorCode, int status, std::string reason, bool pageEnded,
+                 std::optional<BodyCutShort> cutShort = std::nullopt) {
+  RequestEnd end;
+  end.errorCode = errorCode;
+  end.status = status;
+  end.reason = std::move(reason);
+  end.pageEnded = pageEnded;
+  end.cutShort = cutShort;
+  return end;
+}
+
+// A request without a page says what its last reply was, after the text that
+// stands; a page leaves its own text; a failed request gives its error code.
+TEST(RequestDoneText, SaysWhatEndedTheRequest) {
+  const QString requesting = QStringLiteral("Requesting URL to webserver");
+  RequestEnd tls = Ended(10013, 0, "", false);
+  tls.tlsText = QStringLiteral("The certificate has expired");
+  struct Case {
+    const char* what;
+    RequestEnd end;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a challenge without a password in the address", Ended(0, 401, "Unauthorized", false),
+       "Requesting URL to webserver (the site answered 401 Unauthorized: put the user name and "
+       "password into the address)"},
+      {"a reply without a body", Ended(0, 204, "No Content", false),
+       "Requesting URL to webserver (the site answered 204 No Content)"},
+      {"a body that ended before its first byte", Ended(0, 200, "OK", false),
+       "Requesting URL to webserver (the site answered 200 OK)"},
+      {"a close without a reply", Ended(0, 0, "", false),
+       "Requesting URL to webserver (the site sent no reply)"},
+      {"a page: its own text stands", Ended(0, 404, "Not Found", true), ""},
+      {"a refused connection", Ended(10061, 0, "", false),
+       "Error code: 10061 (the connection was refused: nothing listens at that host and port)"},
+      {"a TLS failure names what failed", tls,
+       "Error code: 10013 (the TLS handshake failed or the server's certificate is not trusted: "
+       "The certificate has expired)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RequestDoneText(c.end, requesting).toStdString(), c.shown) << c.what;
+}
+
+// A close short of the declared length or of the last chunk says how far
+// the page got, its numbers grouped by thousands.
+TEST(RequestDoneText, APageCutShortByTheCloseSaysHowFarItGot) {
+  struct Case {
+    const char* what;
+    BodyCutShort cut;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"one byte short", {9, 10}, "Error code: 10053 (the connection closed after 9 of 10 bytes)"},
+      {"half of a long page",
+       {51200, 102400},
+       "Error code: 10053 (the connection closed after 51,200 of 102,400 bytes)"},
+      {"nothing of a one-byte page",
+       {0, 1},
+       "Error code: 10053 (the connection closed after 0 of 1 byte)"},
+      {"a length beyond what the reader counts",
+       {3, kReplyNumberCap},
+       "Error code: 10053 (the connection closed after 3 of 1,152,921,504,606,846,976 or more "
+       "bytes)"},
+      {"every chunk but the last",
+       {5, std::nullopt},
+       "Error code: 10053 (the connection closed before the last chunk, after 5 bytes)"},
+      {"inside a long chunk",
+       {1234567, std::nullopt},
+       "Error code: 10053 (the connection closed before the last chunk, after 1,234,567 bytes)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RequestDoneText(Ended(10053, 200, "OK", false, c.cut), {}).toStdString(), c.shown)
+        << c.what;
+  }
+}
+
+struct StopCase {
+  const char* what;
+  PageRead read;
+  std::string text;
+};
+
+TEST(ReadStopText, SaysHowEachReadEnded) {
+  const std::vector<ListedPool> twoPools = {{"1", "Default"}, {"2", "Events"}};
+  const std::vector<StopCase> cases = {
+      {"read to the end", {{{"Aldric", "1"}}, ReadStop::kNone, 0, "", {}}, ""},
+      {"a member link among the last seven lines: the line looked for, counted from 0",
+       {{}, ReadStop::kPointsLineMissing, 9, "", {}},
+       "Page read stopped at line 9: List index out of bounds (15)"},
+      {"... on the first line",
+       {{}, ReadStop::kPointsLineMissing, 1, "", {}},
+       "Page read stopped at line 1: List index out of bounds (7)"},
+      {"points that are no number",
+       {{}, ReadStop::kPointsNotANumber, 17, "12,34,50", {}},
+       "Page read stopped at line 17: '12,34,50' is not a valid floating point value"},
+      {"a faulty export",
+       {{}, ReadStop::kDocumentFault, 4, "byte EB hex is not UTF-8", {}},
+       "Page read stopped at line 4: byte EB hex is not UTF-8"},
+      {"the site's answer",
+       {{}, ReadStop::kSiteAnswer, 0, "access denied", {}},
+       "The site answered: access denied"},
+      {"a pool the export lacks",
+       {{}, ReadStop::kNoPool, 0, "3", twoPools},
+       "No pool 3 in this export (pools: 1 Default, 2 Events)"},
+      {"... in an export without pools",
+       {{}, ReadStop::kNoPool, 0, "\"x\"", {}},
+       "No pool \"x\" in this export (pools: none)"},
+  };
+  for (const StopCase& c : cases) EXPECT_EQ(ReadStopText(c.read), c.text) << c.what;
+}
+
+// Once a body is read: the stop where there is one, else what the reply's
+// status says of a page without members, else "file downloaded".
+TEST(StatusAfterReading, TheStopThenTheSiteThenTheDownload) {
+  const PageRead stopped{{}, ReadStop::kSiteAnswer, 0, "access denied", {}};
+  const PageRead members{{{"Aldric", "1"}}, ReadStop::kNone, 0, "", {}};
+  const PageRead none{};
+  EXPECT_EQ(StatusAfterReading(stopped, 200, "OK"),
+            QStringLiteral("The site answered: access denied"));
+  EXPECT_EQ(StatusAfterReading(members, 404, "Not Found"), QStringLiteral("file downloaded"));
+  EXPECT_EQ(StatusAfterReading(none, 404, "Not Found"),
+            QStringLiteral("file downloaded (no members on this page; the site answered 404 Not "
+                           "Found)"));
+}
+
+}  // namespace
+}  // namespace updater
