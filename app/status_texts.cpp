@@ -136,6 +136,23 @@ QString CutShortReason(const BodyCutShort& cut) {
          QStringLiteral(" of ") + declared;
 }
 
+// What a reply whose framing breaks the rules did; nullptr for another fault.
+const char* FramingFaultDetail(ReplyFault fault) {
+  switch (fault) {
+    case ReplyFault::ConflictingLength:
+      return "it gives two different lengths";
+    case ReplyFault::InvalidLength:
+      return "its length (Content-Length) is not a decimal number";
+    case ReplyFault::InvalidTransferCoding:
+      return "its transfer coding (Transfer-Encoding) does not say where the page ends";
+    case ReplyFault::UnreadableCoding:
+      return "it sends the page in a transfer coding other than chunked, which was not asked for "
+             "and cannot be read";
+    default:
+      return nullptr;
+  }
+}
+
 QString ErrorNumberText(std::uint16_t code) {
   return QStringLiteral("Error code: ") + QString::number(code);
 }
@@ -178,6 +195,11 @@ QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
 QString RequestDoneText(const RequestEnd& end, const QString& current) {
   if (end.cutShort)
     return WithReason(ErrorNumberText(end.errorCode), CutShortReason(*end.cutShort));
+  if (const char* detail = FramingFaultDetail(end.replyFault)) {
+    return WithReason(ErrorNumberText(end.errorCode),
+                      QLatin1String(Find(Said::ErrorNumber, end.errorCode)) + QStringLiteral(": ") +
+                          QLatin1String(detail));
+  }
   if (end.errorCode != 0) return ErrorCodeText(end.errorCode, end.tlsText);
   if (end.pageEnded) return {};
   return WithReason(current, SiteAnswer(end.status, end.reason));

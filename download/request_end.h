@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "download/reply_head_reader.h"
+#include "download/reply_fault.h"
 #include "download/reply_reader.h"
 
 namespace updater {

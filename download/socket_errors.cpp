@@ -97,6 +97,9 @@ std::uint16_t ErrorNumberOf(ReplyFault fault) {
       return 0;
     case ReplyFault::NotHttp:
     case ReplyFault::ConflictingLength:
+    case ReplyFault::InvalidLength:
+    case ReplyFault::InvalidTransferCoding:
+    case ReplyFault::UnreadableCoding:
       return wsa::kProtocolType;
     case ReplyFault::ClosedInHeader:
     case ReplyFault::ClosedInBody:

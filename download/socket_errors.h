@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "download/error_numbers.h"
-#include "download/reply_head_reader.h"
+#include "download/reply_fault.h"
 
 namespace updater {
 
