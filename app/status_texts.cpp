@@ -12,7 +12,8 @@
 #include "files/path_bytes.h"
 #include "settings/bid_settings.h"
 #include "standings/classic_page_reader.h"
-#include "standings/locale_number.h"
+#include "standings/plus_export_reader.h"
+#include "text/ascii_text.h"
 
 namespace updater {
 namespace {
@@ -162,10 +163,36 @@ std::string PageReadStopped(std::size_t line, const std::string& reason) {
   return "Page read stopped at line " + std::to_string(line) + ": " + reason;
 }
 
+// "'<text>' is not a valid floating point value": points that are no number.
+std::string NotANumberReason(std::string_view points) {
+  return "'" + std::string(points) + "' is not a valid floating point value";
+}
+
 // A member link among the last seven lines: the line the points were looked
 // for on, counted from 0, is past the page's last.
 std::string MissingPointsLineReason(std::size_t linkLine) {
   return "List index out of bounds (" + std::to_string(linkLine - 1 + kPointsLineDistance) + ")";
+}
+
+// What made an export's document faulty, in words.
+std::string DocumentFaultReason(const PageRead& read) {
+  switch (read.fault) {
+    case DocumentFault::kXml:
+      return read.detail;  // the XML reader's own words
+    case DocumentFault::kNotUtf8:
+      return "byte " + ascii::HexByte(read.byte) + " hex is not UTF-8";
+    case DocumentFault::kUnsupportedEncoding:
+      return "encoding " + read.detail + " is not supported";
+    case DocumentFault::kTooManyEntityReferences:
+      return "more than " + std::to_string(kMaxEntityReferences) + " entity references";
+    case DocumentFault::kTooDeep:
+      return "elements nested more than " + std::to_string(kMaxExportDepth) + " deep";
+    case DocumentFault::kRootNotResponse:
+      return "the first element is not response";
+    case DocumentFault::kNone:
+      break;
+  }
+  return {};
 }
 
 // "No pool 3 in this export (pools: 1 Default, 2 Events)".
@@ -219,9 +246,9 @@ std::string ReadStopText(const PageRead& read) {
     case ReadStop::kPointsLineMissing:
       return PageReadStopped(read.stopLine, MissingPointsLineReason(read.stopLine));
     case ReadStop::kPointsNotANumber:
-      return PageReadStopped(read.stopLine, ConvertErrorMessage(read.detail));
+      return PageReadStopped(read.stopLine, NotANumberReason(read.detail));
     case ReadStop::kDocumentFault:
-      return PageReadStopped(read.stopLine, read.detail);
+      return PageReadStopped(read.stopLine, DocumentFaultReason(read));
     case ReadStop::kSiteAnswer:
       return "The site answered: " + read.detail;
     case ReadStop::kNoPool:

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "download/socket_errors.h"
-#include "text/ascii_text.h"
+#include "text/decimal_number.h"
 
 namespace updater {
 namespace {
@@ -24,10 +24,7 @@ bool IsDottedIPv4(std::string_view host) {
   while (true) {
     const std::size_t dot = std::min(host.find('.'), host.size());
     const std::string_view part = host.substr(0, dot);
-    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), ascii::IsDigit)) {
-      return false;
-    }
-    if (std::stoi(std::string(part)) > 255) return false;
+    if (part.size() > 3 || !decimal::Digits<std::uint8_t>(part)) return false;
     ++parts;
     if (dot == host.size()) return parts == 4;
     host.remove_prefix(dot + 1);

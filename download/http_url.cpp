@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/ascii_text.h"
+#include "text/decimal_number.h"
 
 namespace updater {
 namespace {
@@ -22,7 +23,6 @@ bool IsUnsafeByte(char c) {
 }
 
 std::string PercentEncodeUnsafe(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   encoded.reserve(text.size());
   for (const char c : text) {
@@ -30,10 +30,8 @@ std::string PercentEncodeUnsafe(std::string_view text) {
       encoded += c;
       continue;
     }
-    const auto byte = static_cast<unsigned char>(c);
     encoded += '%';
-    encoded += kHex[byte >> 4];
-    encoded += kHex[byte & 0xf];
+    encoded += ascii::HexByte(static_cast<unsigned char>(c));
   }
   return encoded;
 }
@@ -53,15 +51,11 @@ std::string PercentDecode(std::string_view text) {
   return decoded;
 }
 
+// At most five digits, 1 to 65535.
 std::optional<std::uint16_t> ParsePort(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
-  int value = 0;
-  for (const char c : digits) {
-    if (!ascii::IsDigit(c)) return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
+  if (digits.size() > 5) return std::nullopt;
+  const std::optional<std::uint16_t> port = decimal::Digits<std::uint16_t>(digits);
+  return port == 0 ? std::nullopt : port;
 }
 
 std::string_view WithoutFragment(std::string_view address) {

@@ -4,6 +4,7 @@
 
 #include "download/reply_limits.h"
 #include "text/ascii_text.h"
+#include "text/decimal_number.h"
 
 namespace updater {
 namespace {
@@ -26,11 +27,7 @@ void ForEachListElement(std::string_view value, Element element) {
 
 // 1*DIGIT as a number, capped; nothing for any other text.
 std::optional<std::uint64_t> ParseLength(std::string_view text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text)
-    value = std::min(kReplyNumberCap, value * 10 + static_cast<std::uint64_t>(c - '0'));
-  return value;
+  return decimal::DigitsCapped(text, kReplyNumberCap);
 }
 
 // The characters of a token (RFC 9110 section 5.6.2).

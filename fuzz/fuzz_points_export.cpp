@@ -20,12 +20,13 @@
 
 namespace {
 
+using updater::DocumentFault;
 using updater::PageRead;
 using updater::ReadStop;
 
 bool SameRead(const PageRead& a, const PageRead& b) {
   return a.rows == b.rows && a.stop == b.stop && a.stopLine == b.stopLine && a.detail == b.detail &&
-         a.pools == b.pools;
+         a.fault == b.fault && a.byte == b.byte && a.pools == b.pools;
 }
 
 // A stop at a line of the document.
@@ -46,7 +47,13 @@ void CheckResult(const PageRead& result, std::size_t pageLines) {
   }
   if (StopsInTheDocument(result)) {
     FUZZ_REQUIRE(result.stopLine >= 1 && result.stopLine <= pageLines + 1);
-    FUZZ_REQUIRE(!result.detail.empty());
+    // The points' text, the XML reader's words or the encoding's name; or a code alone.
+    const bool saysWhat = result.fault == DocumentFault::kXml ||
+                          result.fault == DocumentFault::kUnsupportedEncoding ||
+                          result.stop == ReadStop::kPointsNotANumber;
+    FUZZ_REQUIRE(saysWhat == !result.detail.empty());
+    FUZZ_REQUIRE((result.stop == ReadStop::kDocumentFault) ==
+                 (result.fault != DocumentFault::kNone));
   } else {
     FUZZ_REQUIRE(result.stopLine == 0);
   }

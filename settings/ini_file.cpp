@@ -6,6 +6,7 @@
 
 #include "files/file_saver.h"
 #include "text/ascii_text.h"
+#include "text/decimal_number.h"
 #include "text/line_breaks.h"
 
 // Format rules beyond those in the header:
@@ -169,27 +170,13 @@ std::optional<std::uint32_t> ParseHex32(std::string_view digits) {
   return value;
 }
 
-// An optional sign and decimal digits within the signed 32-bit range.
-std::optional<std::int32_t> ParseDecimal32(std::string_view text) {
-  const bool negative = text.starts_with('-');
-  if (negative || text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  const std::int64_t limit = negative ? std::int64_t{INT32_MAX} + 1 : INT32_MAX;
-  std::int64_t magnitude = 0;
-  for (const char c : text) {
-    if (!ascii::IsDigit(c)) return std::nullopt;
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > limit) return std::nullopt;
-  }
-  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-}
-
 std::optional<bool> ParseSwitch(std::string_view text) {
   if (const auto hexDigits = HexDigitsOf(text)) {
     const auto pattern = ParseHex32(*hexDigits);
     return pattern ? std::optional<bool>(*pattern != 0) : std::nullopt;
   }
-  const auto number = ParseDecimal32(text);
+  // An optional sign and decimal digits within the signed 32-bit range.
+  const auto number = decimal::Signed<std::int32_t>(text);
   return number ? std::optional<bool>(*number != 0) : std::nullopt;
 }
 

@@ -42,14 +42,6 @@ void MakeRoomForRow(std::vector<MemberRow>& rows, std::size_t readBytes, std::si
   rows.reserve(std::max(promisedRows, rows.size() + rows.size() / 8));
 }
 
-// `lineIndex`: the member link line's index, counted from 0 as the page's lines are.
-PageRead Stopped(PageRead result, ReadStop stop, std::size_t lineIndex, std::string detail = {}) {
-  result.stop = stop;
-  result.stopLine = lineIndex + 1;
-  result.detail = std::move(detail);
-  return result;
-}
-
 // Whether `start` stands right before `at`.
 bool StandsBefore(std::string_view page, std::size_t at, std::string_view start) {
   return at >= start.size() &&
@@ -90,8 +82,8 @@ PageRead ParseStandings(std::string_view page, char decimalSeparator, bool allow
     const std::optional<PageScanner::Lines> lines =
         scanner.LineAndLineBelow(pagePos + kMemberPage.text.size(), kPointsLineDistance);
     if (!lines) {
-      return Stopped(std::move(result), ReadStop::kPointsLineMissing,
-                     scanner.LineNumber(lineStart));
+      return StoppedAt(std::move(result), ReadStop::kPointsLineMissing,
+                       scanner.LineNumber(lineStart) + 1);
     }
     std::string name =
         ReadName(scanner.Slice(lineStart, lines->end),
@@ -104,9 +96,9 @@ PageRead ParseStandings(std::string_view page, char decimalSeparator, bool allow
         points = NumberText(ReadablePoints(field.points, decimalSeparator), decimalSeparator,
                             allowFloats);
         if (!points) {
-          return Stopped(std::move(result), ReadStop::kPointsNotANumber,
-                         scanner.LineNumber(lineStart),
-                         QuotedPoints(WithDecimalSeparator(field.points, decimalSeparator)));
+          return StoppedAt(std::move(result), ReadStop::kPointsNotANumber,
+                           scanner.LineNumber(lineStart) + 1,
+                           QuotedPoints(WithDecimalSeparator(field.points, decimalSeparator)));
         }
       }
       MakeRoomForRow(result.rows, pagePos + 1, page.size());

@@ -292,19 +292,6 @@ std::string NonFiniteText(double value) {
 
 }  // namespace
 
-std::string ConvertErrorMessage(std::string_view text) {
-  constexpr std::string_view kTail = "' is not a valid floating point value";
-  std::string message;
-  message.reserve(text.size() + kTail.size() + 1);
-  message += '\'';
-  message += text;
-  message += kTail;
-  return message;
-}
-
-EConvertError::EConvertError(std::string_view text)
-    : std::runtime_error(ConvertErrorMessage(text)) {}
-
 std::optional<double> TryReadLocaleNumber(std::string_view text, char separator) {
   NumberParts parts;
   if (!SplitNumberText(TrimSpaces(text), separator, parts)) return std::nullopt;
@@ -355,12 +342,6 @@ std::optional<std::string> PlainWholeNumberText(std::string_view pointText, char
   if (i != rest.size() || digitCount == 0 || digitCount > kMaxShortDigits) return whole;
   EmplaceWholeNumber(whole, room, wholeCount, negative);
   return whole;
-}
-
-double ReadLocaleNumber(std::string_view text, char separator) {
-  const std::optional<double> value = TryReadLocaleNumber(text, separator);
-  if (!value) throw EConvertError(text);
-  return *value;
 }
 
 std::string FormatGeneral(double value, char separator) {

@@ -4,30 +4,16 @@
 // Shared by the standings parser and the Lua export.
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace updater {
-
-// The message for a text that the locale number reading refuses:
-// "'<text>' is not a valid floating point value".
-std::string ConvertErrorMessage(std::string_view text);
-
-// Raised for a text that the locale number reading refuses, with the message above.
-class EConvertError : public std::runtime_error {
- public:
-  explicit EConvertError(std::string_view text);
-};
 
 // Reads `text` as a number: blanks (0x20), an optional sign, digits with at most
 // one `separator`, an optional exponent ("E"/"e", optional sign, digits), blanks,
 // and nothing else. At least one digit must stand before the exponent; a value
 // out of range is refused. Returns nothing for a refused text.
 std::optional<double> TryReadLocaleNumber(std::string_view text, char separator);
-
-// As TryReadLocaleNumber, but throws EConvertError for a refused text.
-double ReadLocaleNumber(std::string_view text, char separator);
 
 // General format: at most 15 significant digits, trailing zeros and a bare
 // separator dropped; plain notation for zero and magnitudes from 0.0001 up to

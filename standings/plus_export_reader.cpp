@@ -5,14 +5,15 @@
 #include <QString>
 #include <QXmlStreamReader>
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include "standings/locale_number.h"
 #include "standings/member_fields.h"
 #include "standings/member_name.h"
 #include "text/ascii_text.h"
+#include "text/decimal_number.h"
 #include "text/line_breaks.h"
+#include "text/utf8_text.h"
 
 namespace updater {
 
@@ -28,13 +29,9 @@ constexpr std::string_view kRootName = "response";
 // into at most this many more characters; beyond it the document is not well
 // formed. That stops the nested ("billion laughs") shape at once.
 constexpr int kExpansionPerReference = 256;
-// Many references to one entity grow the text as well, so the document is read
-// only up to its first reference beyond this count: together they cannot give
-// more than about a million characters.
-constexpr std::size_t kMaxEntityReferences = 4096;
+// Many references to one entity grow the text as well: up to
+// kMaxEntityReferences they cannot give more than about a million characters.
 constexpr std::string_view kPredefinedEntities[] = {"amp", "lt", "gt", "apos", "quot"};
-// The real export is six elements deep; a deeper document is read no further.
-constexpr int kMaxDepth = 256;
 // The status line quotes no more than this of a pool id that is no number.
 constexpr std::size_t kShownPoolIdBytes = 40;
 
@@ -50,19 +47,6 @@ std::string_view TrimXmlWhitespace(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kXmlWhitespace);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kXmlWhitespace) - first + 1);
-}
-
-// A decimal number without sign; nothing for any other text or one beyond the range.
-std::optional<std::uint64_t> DecimalNumber(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char digit : digits) {
-    if (!ascii::IsDigit(digit)) return std::nullopt;
-    const auto add = static_cast<std::uint64_t>(digit - '0');
-    if (value > (UINT64_MAX - add) / 10) return std::nullopt;
-    value = value * 10 + add;
-  }
-  return value;
 }
 
 // Where the document begins: after blanks and one UTF-8 byte-order mark.
@@ -157,26 +141,6 @@ std::size_t EntityReferencesEnd(std::string_view document) {
   return document.size();
 }
 
-// Where the document's first byte that is no part of valid UTF-8 stands, or its size.
-std::size_t FirstNonUtf8Byte(std::string_view document) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  std::size_t at = 0;
-  while (at < document.size()) {
-    std::uint64_t word;
-    if (document.size() - at >= sizeof word) {
-      std::memcpy(&word, document.data() + at, sizeof word);
-      if ((word & kHighBits) == 0) {
-        at += sizeof word;
-        continue;
-      }
-    }
-    const std::size_t length = Utf8SequenceLength(document, at);
-    if (length == 0) return at;
-    at += length;
-  }
-  return document.size();
-}
-
 // The encoding that the XML declaration at the document's start names; empty without one.
 std::string_view DeclaredEncoding(std::string_view document) {
   if (!document.starts_with("<?xml") || document.size() < 6 ||
@@ -191,15 +155,11 @@ std::string_view DeclaredEncoding(std::string_view document) {
   return declaration.substr(quote + 1, std::min(end, declaration.size()) - quote - 1);
 }
 
-std::string HexByte(unsigned char byte) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[byte >> 4], kDigits[byte & 0xF]};
-}
-
 // Where the reader stops before the end of the document, and why.
 struct ReadLimit {
   std::size_t end;
-  std::string reason;  // empty where the whole document is read
+  DocumentFault fault = DocumentFault::kNone;  // kNone where the whole document is read
+  unsigned char byte = 0;                      // of kNotUtf8
 };
 
 // The document is read up to its first entity reference beyond the count
@@ -208,17 +168,16 @@ struct ReadLimit {
 // that the reader's own reason for such a byte, given where it decodes its
 // input rather than where the byte stands, is not shown.
 ReadLimit LimitOf(std::string_view document, std::size_t rootStart, bool utf8) {
-  ReadLimit limit{document.size(), {}};
+  ReadLimit limit{document.size()};
   if (document.substr(0, rootStart).find("<!ENTITY") != std::string_view::npos) {
     limit.end = EntityReferencesEnd(document);
-    if (limit.end < document.size())
-      limit.reason = "more than " + std::to_string(kMaxEntityReferences) + " entity references";
+    if (limit.end < document.size()) limit.fault = DocumentFault::kTooManyEntityReferences;
   }
   const std::size_t badByte = utf8 ? FirstNonUtf8Byte(document) : document.size();
   if (badByte < limit.end) {
     limit.end = badByte;
-    limit.reason =
-        "byte " + HexByte(static_cast<unsigned char>(document[badByte])) + " hex is not UTF-8";
+    limit.fault = DocumentFault::kNotUtf8;
+    limit.byte = static_cast<unsigned char>(document[badByte]);
   }
   return limit;
 }
@@ -241,10 +200,20 @@ struct Player {
   std::optional<PoolPoints> points;
 };
 
+// `read` stopped where the XML reader found the document not well formed,
+// with the reader's own words.
+PageRead XmlFault(PageRead read, const QXmlStreamReader& xml, std::size_t line) {
+  const QByteArray words = xml.errorString().toUtf8();
+  read = StoppedAt(std::move(read), ReadStop::kDocumentFault, line,
+                   std::string(words.constData(), static_cast<std::size_t>(words.size())));
+  read.fault = DocumentFault::kXml;
+  return read;
+}
+
 // Walks the document from the root's start: `status` and `error` below the
 // root, each `players/player` with its `name`, `hidden` and `points`, and the
 // pools of `multidkp_pools`. Every element is read in one loop over the
-// reader's tokens, never by a call per level, and no deeper than kMaxDepth.
+// reader's tokens, never by a call per level, and no deeper than kMaxExportDepth.
 class ExportReader {
  public:
   ExportReader(QXmlStreamReader& xml, const PointsRules& rules) : xml_(xml), rules_(rules) {}
@@ -279,8 +248,9 @@ class ExportReader {
       case QXmlStreamReader::EndDocument:
         return false;
       case QXmlStreamReader::StartElement:
-        if (++depth_ > kMaxDepth) {
-          xml_.raiseError(QStringLiteral("elements nested more than %1 deep").arg(kMaxDepth));
+        if (++depth_ > kMaxExportDepth) {
+          tooDeep_ = true;
+          xml_.raiseError();
           return false;
         }
         return true;
@@ -370,7 +340,7 @@ class ExportReader {
     PoolPoints pool;
     while (NextChild()) {
       if (IsElement(u"multidkp_id")) {
-        pool.id = DecimalNumber(TrimXmlWhitespace(Text()));
+        pool.id = decimal::Digits<std::uint64_t>(TrimXmlWhitespace(Text()));
       } else if (IsElement(u"points_current")) {
         pool.line = static_cast<std::size_t>(xml_.lineNumber());
         pool.points = TrimXmlWhitespace(Text());
@@ -397,7 +367,7 @@ class ExportReader {
           Skip();
         }
       }
-      if (IsPoolAskedFor(DecimalNumber(pool.id))) poolSeen_ = true;
+      if (IsPoolAskedFor(decimal::Digits<std::uint64_t>(pool.id))) poolSeen_ = true;
       pools_.push_back(std::move(pool));
     }
   }
@@ -420,18 +390,23 @@ class ExportReader {
   }
 
   PageRead Finish() {
-    if (siteError_) return {{}, ReadStop::kSiteAnswer, 0, std::move(siteMessage_), {}};
+    if (siteError_) return StoppedAt({}, ReadStop::kSiteAnswer, 0, std::move(siteMessage_));
     if (badPoints_) {
       result_.stop = ReadStop::kPointsNotANumber;
       result_.stopLine = badPoints_->line;
       result_.detail = std::move(badPoints_->points);
     } else if (xml_.hasError()) {
-      const QByteArray reason = xml_.errorString().toUtf8();
-      result_.stop = ReadStop::kDocumentFault;
-      result_.stopLine = static_cast<std::size_t>(xml_.lineNumber());
-      result_.detail.assign(reason.constData(), static_cast<std::size_t>(reason.size()));
+      const auto line = static_cast<std::size_t>(xml_.lineNumber());
+      if (tooDeep_) {
+        result_ = StoppedAt(std::move(result_), ReadStop::kDocumentFault, line);
+        result_.fault = DocumentFault::kTooDeep;
+      } else {
+        result_ = XmlFault(std::move(result_), xml_, line);
+      }
     } else if (rules_.pool && !poolSeen_) {
-      return {{}, ReadStop::kNoPool, 0, rules_.pool->shown, std::move(pools_)};
+      PageRead noPool = StoppedAt({}, ReadStop::kNoPool, 0, rules_.pool->shown);
+      noPool.pools = std::move(pools_);
+      return noPool;
     }
     return std::move(result_);
   }
@@ -445,6 +420,7 @@ class ExportReader {
   PointsRules rules_;
   PageRead result_;
   int depth_ = 1;  // the root's children are read from its start
+  bool tooDeep_ = false;
   bool siteError_ = false;
   std::string siteMessage_;
   std::optional<BadPoints> badPoints_;
@@ -457,20 +433,25 @@ bool HasAsciiCompatibleEncoding(std::string_view encoding) {
          ascii::EqualNoCase(encoding, "ISO-8859-1");
 }
 
-// Reads up to the root's start tag; false where the reader meets anything
+// Reads up to the root's start tag: kNone there, else what the reader met
 // before it that the raw bytes did not show.
-bool ReadToRoot(QXmlStreamReader& xml) {
+DocumentFault ReadToRoot(QXmlStreamReader& xml) {
   while (!xml.atEnd()) {
     if (xml.readNext() == QXmlStreamReader::StartElement) {
-      if (xml.qualifiedName() == QLatin1String(kRootName.data(), kRootName.size())) return true;
-      xml.raiseError(QStringLiteral("the first element is not response"));
+      if (xml.qualifiedName() == QLatin1String(kRootName.data(), kRootName.size()))
+        return DocumentFault::kNone;
+      xml.raiseError();
+      return DocumentFault::kRootNotResponse;
     }
   }
-  return false;
+  return DocumentFault::kXml;
 }
 
-PageRead StoppedAt(std::size_t line, std::string reason) {
-  return {{}, ReadStop::kDocumentFault, line, std::move(reason), {}};
+// A stop before the root, for `fault`.
+PageRead FaultBeforeRoot(std::size_t line, DocumentFault fault, std::string detail = {}) {
+  PageRead read = StoppedAt({}, ReadStop::kDocumentFault, line, std::move(detail));
+  read.fault = fault;
+  return read;
 }
 
 }  // namespace
@@ -478,7 +459,7 @@ PageRead StoppedAt(std::size_t line, std::string reason) {
 std::optional<PoolRequest> PoolFromFragment(std::string_view fragment) {
   if (!fragment.starts_with(kPoolKey)) return std::nullopt;
   const std::string_view text = fragment.substr(kPoolKey.size());
-  const std::optional<std::uint64_t> id = DecimalNumber(ascii::TrimBlanks(text));
+  const std::optional<std::uint64_t> id = decimal::Digits<std::uint64_t>(ascii::TrimBlanks(text));
   if (id) return PoolRequest{id, std::to_string(*id)};
   const bool cut = text.size() > kShownPoolIdBytes;
   return PoolRequest{
@@ -503,7 +484,8 @@ PageRead ReadPointsExport(std::string_view body, const std::optional<PoolRequest
   const std::size_t linesBefore = LineBreaks(page.substr(0, start));
   const std::string_view encoding = DeclaredEncoding(document);
   if (!HasAsciiCompatibleEncoding(encoding)) {
-    return StoppedAt(linesBefore + 1, "encoding " + std::string(encoding) + " is not supported");
+    return FaultBeforeRoot(linesBefore + 1, DocumentFault::kUnsupportedEncoding,
+                           std::string(encoding));
   }
   const ReadLimit limit = LimitOf(document, ResponseRootStart(document).value_or(0),
                                   !ascii::EqualNoCase(encoding, "ISO-8859-1"));
@@ -515,17 +497,20 @@ PageRead ReadPointsExport(std::string_view body, const std::optional<PoolRequest
   QXmlStreamReader xml(&device);
   xml.setEntityExpansionLimit(kExpansionPerReference);
 
-  PageRead result =
-      ReadToRoot(xml)
-          ? ExportReader(xml, {pool, decimalSeparator, allowFloats}).Read()
-          : StoppedAt(static_cast<std::size_t>(xml.lineNumber()), xml.errorString().toStdString());
+  const DocumentFault beforeRoot = ReadToRoot(xml);
+  const auto line = static_cast<std::size_t>(xml.lineNumber());
+  PageRead result = beforeRoot == DocumentFault::kNone
+                        ? ExportReader(xml, {pool, decimalSeparator, allowFloats}).Read()
+                    : beforeRoot == DocumentFault::kXml ? XmlFault({}, xml, line)
+                                                        : FaultBeforeRoot(line, beforeRoot);
   if (result.stop != ReadStop::kPointsNotANumber && result.stop != ReadStop::kDocumentFault)
     return result;
   const std::size_t lastLine = LineBreaks(document.substr(0, limit.end)) + 1;
-  if (!limit.reason.empty() && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-    result.stopLine = lastLine;
-    result.stop = ReadStop::kDocumentFault;
-    result.detail = limit.reason;
+  if (limit.fault != DocumentFault::kNone &&
+      xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+    result = StoppedAt(std::move(result), ReadStop::kDocumentFault, lastLine);
+    result.fault = limit.fault;
+    result.byte = limit.byte;
   }
   // The XML reader can count a line break twice when it looks at markup again
   // that the document's end cut short; the stop is never past the last line.

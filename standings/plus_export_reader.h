@@ -12,6 +12,12 @@
 
 namespace updater {
 
+// Many references to one entity grow the text, so an export is read only up
+// to its first reference beyond this count.
+inline constexpr std::size_t kMaxEntityReferences = 4096;
+// The real export is six elements deep; a deeper document is read no further.
+inline constexpr int kMaxExportDepth = 256;
+
 // The pool that an address's fragment "pool=<id>" asks for.
 struct PoolRequest {
   std::optional<std::uint64_t> id;  // nothing where the text after "pool=" is no decimal number
@@ -33,7 +39,8 @@ bool IsPointsExport(std::string_view body);
 // It stops where the site refused (kSiteAnswer), the pool asked for is
 // missing (kNoPool, with the pools listed), points are no number
 // (kPointsNotANumber, their whole text) or the document is faulty
-// (kDocumentFault, with the XML reader's reason or the limit it passed).
+// (kDocumentFault, with what was wrong and, where the XML reader said it, its
+// own words).
 PageRead ReadPointsExport(std::string_view body, const std::optional<PoolRequest>& pool,
                           char decimalSeparator, bool allowFloats);
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace updater::ascii {
@@ -48,6 +49,12 @@ inline constexpr std::array<signed char, 256> kHexValues = [] {
 
 // The value of a hexadecimal digit, or -1.
 inline int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
+
+// The two upper-case hexadecimal digits of `byte`: "EB" for 0xEB.
+inline std::string HexByte(unsigned char byte) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[byte >> 4], kDigits[byte & 0xF]};
+}
 
 // The byte that a "%" and two hexadecimal digits at `at` stand for, or nothing
 // where no such escape stands there.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace updater {
@@ -42,18 +43,29 @@ inline std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
   return length;
 }
 
-// Whether all of `bytes` is valid UTF-8.
-inline bool IsValidUtf8(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-      ++at;
-      continue;
+// Where the first byte of `bytes` that is no part of valid UTF-8 stands, or
+// their size. Eight ASCII bytes at a time are passed over in one test, since
+// a page is mostly ASCII.
+inline std::size_t FirstNonUtf8Byte(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::uint64_t word;
+    if (bytes.size() - at >= sizeof word) {
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if ((word & kHighBits) == 0) {
+        at += sizeof word;
+        continue;
+      }
     }
     const std::size_t length = Utf8SequenceLength(bytes, at);
-    if (length == 0) return false;
+    if (length == 0) return at;
     at += length;
   }
-  return true;
+  return bytes.size();
 }
+
+// Whether all of `bytes` is valid UTF-8.
+inline bool IsValidUtf8(std::string_view bytes) { return FirstNonUtf8Byte(bytes) == bytes.size(); }
 
 }  // namespace updater

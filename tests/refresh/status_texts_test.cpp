@@ -161,6 +161,18 @@ TEST(RequestDoneText, APageCutShortByTheCloseSaysHowFarItGot) {
   }
 }
 
+PageRead Faulty(std::size_t line, DocumentFault fault, std::string detail = {}) {
+  PageRead read = StoppedAt({}, ReadStop::kDocumentFault, line, std::move(detail));
+  read.fault = fault;
+  return read;
+}
+
+PageRead NotUtf8(std::size_t line, unsigned char byte) {
+  PageRead read = Faulty(line, DocumentFault::kNotUtf8);
+  read.byte = byte;
+  return read;
+}
+
 struct StopCase {
   const char* what;
   PageRead read;
@@ -180,9 +192,21 @@ TEST(ReadStopText, SaysHowEachReadEnded) {
       {"points that are no number",
        {{}, ReadStop::kPointsNotANumber, 17, "12,34,50", {}},
        "Page read stopped at line 17: '12,34,50' is not a valid floating point value"},
-      {"a faulty export",
-       {{}, ReadStop::kDocumentFault, 4, "byte EB hex is not UTF-8", {}},
+      {"an export that is not well formed: the XML reader's own words",
+       Faulty(7, DocumentFault::kXml, "Opening and ending tag mismatch."),
+       "Page read stopped at line 7: Opening and ending tag mismatch."},
+      {"a byte that is no UTF-8", NotUtf8(4, 0xEB),
        "Page read stopped at line 4: byte EB hex is not UTF-8"},
+      {"... named by two hexadecimal digits", NotUtf8(2, 0x8F),
+       "Page read stopped at line 2: byte 8F hex is not UTF-8"},
+      {"an encoding that is not read", Faulty(1, DocumentFault::kUnsupportedEncoding, "UTF-16"),
+       "Page read stopped at line 1: encoding UTF-16 is not supported"},
+      {"too many entity references", Faulty(3, DocumentFault::kTooManyEntityReferences),
+       "Page read stopped at line 3: more than 4096 entity references"},
+      {"too deep", Faulty(5, DocumentFault::kTooDeep),
+       "Page read stopped at line 5: elements nested more than 256 deep"},
+      {"another first element", Faulty(2, DocumentFault::kRootNotResponse),
+       "Page read stopped at line 2: the first element is not response"},
       {"the site's answer",
        {{}, ReadStop::kSiteAnswer, 0, "access denied", {}},
        "The site answered: access denied"},
@@ -199,8 +223,9 @@ TEST(ReadStopText, SaysHowEachReadEnded) {
 // Once a body is read: the stop where there is one, else what the reply's
 // status says of a page without members, else "file downloaded".
 TEST(StatusAfterReading, TheStopThenTheSiteThenTheDownload) {
-  const PageRead stopped{{}, ReadStop::kSiteAnswer, 0, "access denied", {}};
-  const PageRead members{{{"Aldric", "1"}}, ReadStop::kNone, 0, "", {}};
+  const PageRead stopped = StoppedAt({}, ReadStop::kSiteAnswer, 0, "access denied");
+  PageRead members;
+  members.rows = {{"Aldric", "1"}};
   const PageRead none{};
   EXPECT_EQ(StatusAfterReading(stopped, 200, "OK"),
             QStringLiteral("The site answered: access denied"));

@@ -114,16 +114,6 @@ TEST(ReadLocaleNumber, RoundsLikeFullConversionForAnyDigitCount) {
   }
 }
 
-TEST(ReadLocaleNumber, ThrowsConversionErrorNamingTheText) {
-  EXPECT_DOUBLE_EQ(ReadLocaleNumber("152,5", ','), 152.5);
-  try {
-    ReadLocaleNumber("1,234.50", '.');
-    FAIL() << "no EConvertError";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'1,234.50' is not a valid floating point value");
-  }
-}
-
 struct FormatCase {
   const char* label;
   double value;

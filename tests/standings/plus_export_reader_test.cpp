@@ -94,6 +94,8 @@ struct ReadCase {
   std::size_t stopLine;
   std::string detail;
   std::vector<ListedPool> pools = {};
+  DocumentFault fault = DocumentFault::kNone;
+  unsigned char byte = 0;  // of kNotUtf8
 };
 
 std::string Repeated(const std::string& text, int times) {
@@ -160,7 +162,10 @@ const std::vector<ReadCase> kReads = {
      {{"Aldric", "1"}},
      ReadStop::kDocumentFault,
      4,
-     "byte EB hex is not UTF-8"},
+     "",
+     {},
+     DocumentFault::kNotUtf8,
+     0xEB},
     {"... under a declared ISO-8859-1 is its letter",
      "<?xml version='1.0' encoding='iso-8859-1'?>\n<response><players>\n" + Player("Zo\xEB", "2") +
          "</players></response>",
@@ -175,14 +180,18 @@ const std::vector<ReadCase> kReads = {
      {},
      ReadStop::kDocumentFault,
      1,
-     "encoding UTF-16 is not supported"},
+     "UTF-16",
+     {},
+     DocumentFault::kUnsupportedEncoding},
     {"a million levels in a name",
      Export(Player("Aldric", "1") + Player(kMillionLevels, "2")),
      "",
      {{"Aldric", "1"}},
      ReadStop::kDocumentFault,
      4,
-     "elements nested more than 256 deep"},
+     "",
+     {},
+     DocumentFault::kTooDeep},
     {"a name 256 levels deep, the root's level counted, is read",
      Export(Player(Nested(252, "Deep"), "1")),
      "",
@@ -196,21 +205,27 @@ const std::vector<ReadCase> kReads = {
      {},
      ReadStop::kDocumentFault,
      3,
-     "elements nested more than 256 deep"},
+     "",
+     {},
+     DocumentFault::kTooDeep},
     {"a million levels in the status",
      std::string(kDeclaration) + "<response><status>" + kMillionLevels,
      "",
      {},
      ReadStop::kDocumentFault,
      2,
-     "elements nested more than 256 deep"},
+     "",
+     {},
+     DocumentFault::kTooDeep},
     {"a million levels below the root",
      std::string(kDeclaration) + "<response>" + kMillionLevels,
      "",
      {},
      ReadStop::kDocumentFault,
      2,
-     "elements nested more than 256 deep"},
+     "",
+     {},
+     DocumentFault::kTooDeep},
     {"the site's error",
      std::string(kDeclaration) + "<response><status>0</status><error>no</error></response>",
      "",
@@ -229,6 +244,8 @@ TEST(ReadPointsExport, ReadsEachShapeOfExport) {
     EXPECT_EQ(result.stopLine, c.stopLine) << c.what;
     EXPECT_EQ(result.detail, c.detail) << c.what;
     EXPECT_EQ(result.pools, c.pools) << c.what;
+    EXPECT_EQ(result.fault, c.fault) << c.what;
+    EXPECT_EQ(result.byte, c.byte) << c.what;
   }
 }
 
