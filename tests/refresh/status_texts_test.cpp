@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,13 +49,51 @@ TEST(ErrorCodeText, EachNumberOfTheTableFollowedByItsReason) {
 }
 
 // Every number a request can end with has a reason.
+constexpr std::uint16_t kClientNumbers[] = {10013, 10022, 10035, 10036, 10040, 10041, 10045,
+                                            10048, 10049, 10051, 10053, 10054, 10055, 10060,
+                                            10061, 10062, 10065, 10107, 11001, 11002};
+
 TEST(ErrorCodeText, NoNumberOfTheClientStandsAlone) {
-  for (const std::uint16_t code :
-       {10013, 10022, 10035, 10036, 10040, 10041, 10045, 10048, 10049, 10051,
-        10053, 10054, 10055, 10060, 10061, 10062, 10065, 10107, 11001, 11002}) {
+  for (const std::uint16_t code : kClientNumbers) {
     const QString shown = ErrorCodeText(code, {});
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Error code: %1 (").arg(code))) << code;
     EXPECT_TRUE(shown.endsWith(QLatin1Char(')'))) << code;
+  }
+}
+
+// The README's table of error numbers: number, the reason shown, ... .
+std::map<std::uint16_t, QString> ReadmeReasons() {
+  QFile readme(QStringLiteral(UPDATER_README));
+  EXPECT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text)) << UPDATER_README;
+  const QString text = QString::fromUtf8(readme.readAll());
+  const qsizetype table = text.indexOf(QStringLiteral("### Error numbers"));
+  EXPECT_GE(table, 0) << "no table of error numbers";
+  std::map<std::uint16_t, QString> reasons;
+  const QRegularExpression row(QStringLiteral("^\\| (1\\d{4}) \\| ([^|]*) \\|"),
+                               QRegularExpression::MultilineOption);
+  for (auto match = row.globalMatch(text, table); match.hasNext();) {
+    const QRegularExpressionMatch found = match.next();
+    reasons[static_cast<std::uint16_t>(found.captured(1).toUInt())] = found.captured(2);
+  }
+  return reasons;
+}
+
+// The README says each reason as the status line does: its column begins with
+// the catalogue's reason (what follows it there, a TLS failure's "what failed"
+// or a cut page's counts, is the status line's too), and it lists every
+// number the client ends a request with.
+TEST(ErrorCodeText, TheReadmeTableSaysWhatTheCatalogueSays) {
+  const std::map<std::uint16_t, QString> readme = ReadmeReasons();
+  for (const std::uint16_t code : kClientNumbers)
+    EXPECT_TRUE(readme.contains(code)) << code << " is not in the README's table";
+  for (const auto& [code, column] : readme) {
+    const QString shown = ErrorCodeText(code, {});
+    const QString prefix = QStringLiteral("Error code: %1 (").arg(code);
+    ASSERT_TRUE(shown.startsWith(prefix) && shown.endsWith(QLatin1Char(')'))) << code;
+    const QString reason = shown.mid(prefix.size(), shown.size() - prefix.size() - 1);
+    EXPECT_TRUE(column.startsWith(reason))
+        << code << ": the README says \"" << column.toStdString() << "\", the status line \""
+        << reason.toStdString() << "\"";
   }
 }
 
@@ -102,6 +143,8 @@ TEST(RequestDoneText, SaysWhatEndedTheRequest) {
   const QString requesting = QStringLiteral("Requesting URL to webserver");
   RequestEnd tls = Ended(10013, 0, "", false);
   tls.tlsText = QStringLiteral("The certificate has expired");
+  RequestEnd framing = Ended(10041, 200, "OK", false);
+  framing.replyFault = ReplyFault::InvalidLength;
   struct Case {
     const char* what;
     RequestEnd end;
@@ -120,6 +163,9 @@ TEST(RequestDoneText, SaysWhatEndedTheRequest) {
       {"a page: its own text stands", Ended(0, 404, "Not Found", true), ""},
       {"a refused connection", Ended(10061, 0, "", false),
        "Error code: 10061 (the connection was refused: nothing listens at that host and port)"},
+      {"a reply whose framing breaks the rules says how", framing,
+       "Error code: 10041 (the server's reply is not HTTP or breaks its rules: its length "
+       "(Content-Length) is not a decimal number)"},
       {"a TLS failure names what failed", tls,
        "Error code: 10013 (the TLS handshake failed or the server's certificate is not trusted: "
        "The certificate has expired)"},
