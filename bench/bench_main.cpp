@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/application.h"
-#include "app/save_dialog.h"
 #include "bench/points_export_page.h"
 #include "bench/process_memory.h"
 #include "bench/shown_window.h"
 #include "testdata/standings_page.h"
+#include "window/application.h"
+#include "window/save_dialog.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/locale_separator.h"
 #include "bench/body_server.h"
 #include "bench/points_export_page.h"
 #include "bench/shown_window.h"
+#include "refresh/locale_separator.h"
 #include "standings/classic_page_reader.h"
 #include "standings/read_members.h"
 #include "testdata/standings_page.h"

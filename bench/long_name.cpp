@@ -5,8 +5,8 @@
 
 #include <QByteArray>
 
-#include "app/shown_line.h"
 #include "bench/shown_window.h"
+#include "refresh/shown_line.h"
 
 namespace updater::bench {
 namespace {

@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/member_list_model.h"
-#include "app/standings_refresh.h"
-#include "app/status_bar.h"
-#include "app/status_texts.h"
+#include "refresh/standings_refresh.h"
+#include "refresh/status_texts.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/scripted_server.h"
+#include "window/member_list_model.h"
+#include "window/status_bar.h"
 
 namespace updater::bench {
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/updater.h"
+#include "window/updater.h"
 
 namespace updater::bench {
 

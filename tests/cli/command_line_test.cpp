@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "app/command_line.h"
+#include "command_line/command_line.h"
 
 namespace updater {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/locale_separator.h"
+#include "refresh/locale_separator.h"
 
 #include <gtest/gtest.h>
 

@@ -17,15 +17,15 @@
 #include <memory>
 #include <optional>
 
-#include "app/member_list_model.h"
-#include "app/status_bar.h"
-#include "app/status_texts.h"
-#include "app/updater.h"
 #include "download/socket_errors.h"
+#include "refresh/status_texts.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/parse_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scripted_server.h"
+#include "window/member_list_model.h"
+#include "window/status_bar.h"
+#include "window/updater.h"
 
 namespace updater {
 namespace {

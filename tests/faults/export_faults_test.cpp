@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/updater.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/file_access.h"
+#include "window/updater.h"
 
 namespace updater {
 namespace {

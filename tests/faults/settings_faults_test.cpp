@@ -12,11 +12,11 @@
 #include <random>
 #include <string>
 
-#include "app/updater.h"
 #include "settings/ini_file.h"
 #include "settings/window_settings.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/file_access.h"
+#include "window/updater.h"
 
 namespace updater {
 namespace {

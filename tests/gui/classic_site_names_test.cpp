@@ -7,10 +7,10 @@
 #include <QCheckBox>
 #include <QTreeView>
 
-#include "app/member_list_model.h"
 #include "export/lua_export.h"
 #include "tests/gui/parse_fixture.h"
 #include "tests/support/lua_chunk_reader.h"
+#include "window/member_list_model.h"
 
 namespace updater {
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <string_view>
 
-#include "app/displayed_text.h"
+#include "refresh/displayed_text.h"
 
 namespace updater {
 namespace {

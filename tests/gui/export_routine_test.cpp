@@ -19,12 +19,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/application.h"
-#include "app/updater.h"
 #include "tests/gui/parse_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/worked_example.h"
+#include "window/application.h"
+#include "window/updater.h"
 
 namespace updater {
 namespace {

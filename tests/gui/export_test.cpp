@@ -15,15 +15,15 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/member_list_model.h"
-#include "app/save_dialog.h"
-#include "app/status_bar.h"
-#include "app/updater.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/parse_fixture.h"
 #include "tests/support/lua_chunk_reader.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/worked_example.h"
+#include "window/member_list_model.h"
+#include "window/save_dialog.h"
+#include "window/status_bar.h"
+#include "window/updater.h"
 
 namespace updater {
 namespace {

@@ -8,8 +8,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
-#include "app/updater.h"
 #include "tests/gui/gui_test_support.h"
+#include "window/updater.h"
 
 namespace updater {
 namespace {

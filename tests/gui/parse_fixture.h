@@ -13,12 +13,12 @@
 #include <QTreeView>
 #include <memory>
 
-#include "app/standings_refresh.h"
-#include "app/status_bar.h"
-#include "app/updater.h"
 #include "download/http_cli.h"
+#include "refresh/standings_refresh.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/scripted_server.h"
+#include "window/status_bar.h"
+#include "window/updater.h"
 
 namespace updater::test {
 

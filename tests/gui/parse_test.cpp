@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/status_bar.h"
-#include "app/updater.h"
 #include "tests/gui/parse_fixture.h"
+#include "window/status_bar.h"
+#include "window/updater.h"
 
 namespace updater {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shown_line.h"
+#include "refresh/shown_line.h"
 
 namespace updater {
 namespace {

@@ -14,10 +14,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/save_dialog.h"
-#include "app/updater.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/parse_fixture.h"
+#include "window/save_dialog.h"
+#include "window/updater.h"
 
 namespace updater {
 namespace {

@@ -22,12 +22,12 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "app/application.h"
-#include "app/member_list_model.h"
-#include "app/status_bar.h"
-#include "app/updater.h"
 #include "settings/window_settings.h"
 #include "tests/gui/gui_test_support.h"
+#include "window/application.h"
+#include "window/member_list_model.h"
+#include "window/status_bar.h"
+#include "window/updater.h"
 
 namespace updater {
 namespace {

@@ -2,7 +2,7 @@
 // loopback server, with what it says on the way (the status, the rows) and
 // the one outcome it ends with.
 
-#include "app/standings_refresh.h"
+#include "refresh/standings_refresh.h"
 
 #include <gtest/gtest.h>
 

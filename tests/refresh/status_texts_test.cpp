@@ -3,7 +3,7 @@
 // those of a reader's stop. No server: the values are what the client and
 // the readers report.
 
-#include "app/status_texts.h"
+#include "refresh/status_texts.h"
 
 #include <gtest/gtest.h>
 

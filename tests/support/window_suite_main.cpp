@@ -2,8 +2,8 @@
 // program's own application object, as the window does.
 #include <gtest/gtest.h>
 
-#include "app/application.h"
-#include "app/save_dialog.h"
+#include "window/application.h"
+#include "window/save_dialog.h"
 
 int main(int argc, char** argv) {
   // Windows are built off screen unless a platform is chosen: without a display

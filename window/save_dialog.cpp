@@ -1,4 +1,4 @@
-#include "app/save_dialog.h"
+#include "window/save_dialog.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <optional>
 
-#include "app/system_save_dialog.h"
+#include "window/system_save_dialog.h"
 
 namespace updater {
 

@@ -1,4 +1,4 @@
-#include "app/filter_entries.h"
+#include "window/filter_entries.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "command_line/command_line.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/console.h"
-#include "app/displayed_text.h"
-#include "app/shown_line.h"
-#include "app/standings_refresh.h"
-#include "app/status_texts.h"
+#include "command_line/console.h"
 #include "files/path_bytes.h"
+#include "refresh/displayed_text.h"
+#include "refresh/shown_line.h"
+#include "refresh/standings_refresh.h"
+#include "refresh/status_texts.h"
 #include "settings/window_settings.h"
 
 namespace updater {

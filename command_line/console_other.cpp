@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "command_line/console.h"
 
 #include "files/path_bytes.h"
 

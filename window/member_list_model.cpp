@@ -1,9 +1,9 @@
-#include "app/member_list_model.h"
+#include "window/member_list_model.h"
 
 #include <iterator>
 
-#include "app/displayed_text.h"
-#include "app/shown_line.h"
+#include "refresh/displayed_text.h"
+#include "refresh/shown_line.h"
 
 namespace updater {
 

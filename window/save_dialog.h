@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/filter_entries.h"
+#include "window/filter_entries.h"
 
 namespace updater {
 

@@ -1,9 +1,9 @@
 #include <QIcon>
 #include <memory>
 
-#include "app/application.h"
-#include "app/command_line.h"
-#include "app/updater.h"
+#include "command_line/command_line.h"
+#include "window/application.h"
+#include "window/updater.h"
 
 int main(int argc, char** argv) {
   // With arguments the program is its command line, which opens no window.

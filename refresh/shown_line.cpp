@@ -1,4 +1,4 @@
-#include "app/shown_line.h"
+#include "refresh/shown_line.h"
 
 #include "text/utf8_text.h"
 

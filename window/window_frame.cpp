@@ -1,4 +1,4 @@
-#include "app/window_frame.h"
+#include "window/window_frame.h"
 
 namespace updater {
 

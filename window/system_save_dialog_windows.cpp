@@ -1,4 +1,4 @@
-#include "app/system_save_dialog.h"
+#include "window/system_save_dialog.h"
 
 #include <windows.h>
 

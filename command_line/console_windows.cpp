@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/console.h"
+#include "command_line/console.h"
 
 namespace updater {
 namespace {

@@ -1,15 +1,15 @@
-#include "app/status_texts.h"
+#include "refresh/status_texts.h"
 
 #include <QDir>
 #include <algorithm>
 #include <iterator>
 #include <optional>
 
-#include "app/displayed_text.h"
 #include "download/error_numbers.h"
 #include "download/low_speed_meter.h"
 #include "download/request_end.h"
 #include "files/path_bytes.h"
+#include "refresh/displayed_text.h"
 #include "settings/bid_settings.h"
 #include "standings/classic_page_reader.h"
 #include "standings/plus_export_reader.h"

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/filter_entries.h"
+#include "window/filter_entries.h"
 
 class QWidget;
 

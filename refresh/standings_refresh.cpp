@@ -1,13 +1,13 @@
-#include "app/standings_refresh.h"
+#include "refresh/standings_refresh.h"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
-#include "app/locale_separator.h"
-#include "app/status_texts.h"
 #include "download/http_url.h"
 #include "export/lua_export.h"
+#include "refresh/locale_separator.h"
+#include "refresh/status_texts.h"
 #include "standings/read_members.h"
 
 namespace updater {

@@ -1,4 +1,4 @@
-#include "app/displayed_text.h"
+#include "refresh/displayed_text.h"
 
 #include <cstddef>
 

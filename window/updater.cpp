@@ -1,4 +1,4 @@
-#include "app/updater.h"
+#include "window/updater.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,16 +21,16 @@
 #include <string_view>
 #include <utility>
 
-#include "app/application.h"
-#include "app/displayed_text.h"
-#include "app/member_list_model.h"
-#include "app/save_dialog.h"
-#include "app/shown_line.h"
-#include "app/standings_refresh.h"
-#include "app/status_bar.h"
-#include "app/status_texts.h"
-#include "app/window_frame.h"
 #include "files/path_bytes.h"
+#include "refresh/displayed_text.h"
+#include "refresh/shown_line.h"
+#include "refresh/standings_refresh.h"
+#include "refresh/status_texts.h"
+#include "window/application.h"
+#include "window/member_list_model.h"
+#include "window/save_dialog.h"
+#include "window/status_bar.h"
+#include "window/window_frame.h"
 
 namespace updater {
 

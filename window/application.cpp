@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "window/application.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "app/displayed_text.h"
+#include "refresh/displayed_text.h"
 
 namespace updater {
 
