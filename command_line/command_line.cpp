@@ -102,9 +102,7 @@ int Export(const CommandLine& command) {
   const WindowSettings settings =
       LoadSettings(ConfigDirFrom(QDir::currentPath()) + QStringLiteral("config.ini"));
   const QString target = command.file.isEmpty() ? PathFromBytes(settings.exportFile) : command.file;
-  if (target.isEmpty())
-    return Failed(QStringLiteral(
-        "No file to export to: name one (updater --export FILE) or export once from the window"));
+  if (target.isEmpty()) return Failed(QLatin1String(kNoExportFileText));
   StandingsRefresh refresh;
   refresh.SetAllowFloats(settings.allowFloats);
   const RefreshOutcome fetched = Fetched(refresh, settings.url);
@@ -114,9 +112,7 @@ int Export(const CommandLine& command) {
   const QString readText = refresh.Status();
   // A failed save throws, and its message is printed.
   if (!refresh.Save(target, *file, [&] { return command.allowEmpty; }))
-    return Failed(readText + QLatin1Char('\n') + QLatin1String(kNotExportedText) +
-                  QStringLiteral(": the page has no members and ") + ShownPath(target) +
-                  QStringLiteral(" lists some; --allow-empty replaces it"));
+    return Failed(readText + QLatin1Char('\n') + EmptyPageKeepsFileText(target));
   PrintLine(stdout, refresh.Status());
   if (command.verbose) {
     for (const std::string& line : ChangeLines(refresh.Changes()))

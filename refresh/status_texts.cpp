@@ -279,6 +279,11 @@ QString ExportedText(std::size_t members, const QString& path) {
   return QStringLiteral("Exported ") + QString::number(members) + noun + ShownPath(path);
 }
 
+QString EmptyPageKeepsFileText(const QString& path) {
+  return QLatin1String(kNotExportedText) + QStringLiteral(": the page has no members and ") +
+         ShownPath(path) + QStringLiteral(" lists some; --allow-empty replaces it");
+}
+
 QString ReplaceWithEmptyListQuestion(const QString& path) {
   return QStringLiteral("The member list is empty. Replace ") + ShownPath(path) +
          QStringLiteral(" with a file without members?");

@@ -64,6 +64,14 @@ QString ShownPath(const QString& path);
 // "Exported N members to PATH", or "Exported 1 member to PATH".
 QString ExportedText(std::size_t members, const QString& path);
 
+// The command line's: no FILE given and none remembered.
+inline constexpr char kNoExportFileText[] =
+    "No file to export to: name one (updater --export FILE) or export once from the window";
+
+// The command line's "Not exported" when a page without members would replace
+// the file at `path`, which lists members.
+QString EmptyPageKeepsFileText(const QString& path);
+
 // The question before an empty member list replaces a file that lists members.
 QString ReplaceWithEmptyListQuestion(const QString& path);
 
