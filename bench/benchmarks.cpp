@@ -124,8 +124,10 @@ void BM_ParsePointsExport(benchmark::State& state) {
   const char separator = LocaleDecimalSeparator();
   std::size_t rows = 0;
   for (auto _ : state) {
-    MembersRead result = ReadMembers(page->second, page->second, std::nullopt, separator, false);
-    rows = result.kind == PageKind::kPointsExport ? result.rows.size() : 0;
+    // A classic read of the export would give no rows, so the count shows
+    // that the export was told apart.
+    PageRead result = ReadMembers(page->second, page->second, std::nullopt, separator, false);
+    rows = result.rows.size();
     benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page->second.size()));

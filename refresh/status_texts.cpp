@@ -165,7 +165,13 @@ std::string PageReadStopped(std::size_t line, const std::string& reason) {
 
 // "'<text>' is not a valid floating point value": points that are no number.
 std::string NotANumberReason(std::string_view points) {
-  return "'" + std::string(points) + "' is not a valid floating point value";
+  constexpr std::string_view kTail = "' is not a valid floating point value";
+  std::string reason;
+  reason.reserve(points.size() + kTail.size() + 1);
+  reason += '\'';
+  reason += points;
+  reason += kTail;
+  return reason;
 }
 
 // A member link among the last seven lines: the line the points were looked
