@@ -18,10 +18,12 @@ namespace {
 // Names shaped like the game's, all different.
 const std::vector<std::string>& CapNames() {
   static const std::vector<std::string> names = [] {
+    constexpr auto kCount = static_cast<std::uint64_t>(updater::testdata::kMembersAtTheCap);
     std::vector<std::string> made;
-    made.reserve(updater::testdata::kMembersAtTheCap);
-    for (int i = 0; i < updater::testdata::kMembersAtTheCap; ++i)
-      made.push_back("Member" + std::to_string(i * 7919 % updater::testdata::kMembersAtTheCap));
+    made.reserve(kCount);
+    // 7919 is prime to the count, so the numbers are a shuffle of 0 to kCount - 1.
+    for (std::uint64_t i = 0; i < kCount; ++i)
+      made.push_back("Member" + std::to_string(i * 7919 % kCount));
     return made;
   }();
   return names;

@@ -180,4 +180,12 @@ std::string PageName(PageShape shape, int members) {
          ".html";
 }
 
+std::string MemberLines(std::string_view nameBytes, std::string_view points) {
+  const std::string name(nameBytes);
+  return "<tr>\r\n<td><a href=\"viewmember.php?s=&amp;name=" + name + "\">" + name +
+         "</a></td>\r\n<td>1</td>\r\n<td>2</td>\r\n<td>3</td>\r\n<td>4</td>\r\n<td>5</td>\r\n"
+         "<td>6</td>\r\n<td class=\"positive\">" +
+         std::string(points) + "</td>\r\n</tr>\r\n";
+}
+
 }  // namespace updater::testdata

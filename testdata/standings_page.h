@@ -4,8 +4,14 @@
 // a page foot. Some names carry ISO 8859-1 accented letters.
 
 #include <string>
+#include <string_view>
 
 namespace updater::testdata {
+
+// One member of a classic page, for a test to write a page of its own: the
+// row's start, the member link on the line after it, six cells, the points
+// line seven lines below the link, and the row's end; every line ends in CR LF.
+std::string MemberLines(std::string_view nameBytes, std::string_view points);
 
 // The same bytes for the same count on every call.
 std::string StandingsPage(int members);

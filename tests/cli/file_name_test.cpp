@@ -37,8 +37,7 @@ using test::Reply;
 using test::ScriptedServer;
 using test::WorkedExampleSettings;
 
-const QByteArray kOneMemberPage =
-    "<a href=\"viewmember.php?name=Zorvak\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n";
+const QByteArray kOneMemberPage = test::MemberLines("Zorvak", "120");
 
 class FileNameTest : public testing::Test {
  protected:

@@ -27,15 +27,11 @@ namespace updater {
 namespace {
 
 using test::FileBytes;
+using test::MemberLines;
 using test::Reply;
 using test::ScriptedServer;
 using test::WorkedExampleSettings;
 using test::WriteFile;
-
-QByteArray MemberLines(const QByteArray& name, const QByteArray& points) {
-  return "<a href=\"viewmember.php?name=" + name + "\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">" +
-         points + "</td>\n";
-}
 
 const QByteArray kTwoMembersPage = MemberLines("Zorvak", "120") + MemberLines("Vexmar", "75");
 const QByteArray kNoMembersPage = "<html><body>Nothing here</body></html>\n";

@@ -100,7 +100,6 @@ class DownloadFaultsTest : public test::InTemporaryFolder {
   bool RequestDone() {
     return QTest::qWaitFor([this] { return test::ClientOf(*window_).Ready(); }, kWaitMs);
   }
-  QString Status() { return Find<TStatusBar>(*window_, "StatusBar1")->SimpleText(); }
   const QByteArray& PageBuffer() { return test::RefreshOf(*window_).Page(); }
   const std::vector<MemberRow>& Rows() { return window_->Members().Rows(); }
 
@@ -109,7 +108,7 @@ class DownloadFaultsTest : public test::InTemporaryFolder {
     ScriptedServer good({{"HTTP/1.0 200 OK\r\n\r\n" + MemberPage("Follower")}});
     Parse(good);
     ASSERT_TRUE(RequestDone());
-    EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
+    EXPECT_EQ(test::StatusText(*window_), QStringLiteral("file downloaded"));
     EXPECT_EQ(Rows(), (std::vector<MemberRow>{{"Follower", "10"}}));
     // The buffer keeps no more room than this small page needs.
     EXPECT_EQ(PageBuffer().capacity(), PageBuffer().size());
@@ -119,7 +118,7 @@ class DownloadFaultsTest : public test::InTemporaryFolder {
   // the process growing beyond it; the next "Parse" works.
   void ExpectStoppedAtTheCap() {
     ASSERT_TRUE(RequestDone());
-    EXPECT_EQ(Status(), ErrorText(wsa::kNoBuffers));
+    EXPECT_EQ(test::StatusText(*window_), ErrorText(wsa::kNoBuffers));
     EXPECT_EQ(PageBuffer().size(), kBodyCap);
     const std::optional<std::int64_t> peak = PeakResidentKiB();
     ASSERT_TRUE(peak.has_value());
@@ -158,7 +157,7 @@ TEST_F(DownloadFaultsTest, TinyChunksSetTheStatusLineOncePerBatch) {
                    [&] { ++statusSets; });
   Parse(server);
   ASSERT_TRUE(RequestDone());
-  EXPECT_EQ(Status(), kNoMemberLinks);
+  EXPECT_EQ(test::StatusText(*window_), kNoMemberLinks);
   EXPECT_EQ(PageBuffer(), QByteArray(100'000, 'x'));
   EXPECT_LT(statusSets, 1000);
 }
@@ -175,7 +174,7 @@ TEST_F(DownloadFaultsTest, BlanksAroundTheAddressAreDropped) {
   ASSERT_EQ(server.Requests().size(), 1);
   EXPECT_TRUE(server.Requests().first().startsWith("GET /dkp/list%20members.php HTTP/1.0\r\n"))
       << server.Requests().first().constData();
-  EXPECT_EQ(Status(), QStringLiteral("file downloaded"));
+  EXPECT_EQ(test::StatusText(*window_), QStringLiteral("file downloaded"));
   EXPECT_EQ(Rows(), (std::vector<MemberRow>{{"Aldric", "10"}}));
 }
 
@@ -196,7 +195,7 @@ TEST_P(BrokenReplyTest, EndsTheRequestAndTheNextParseWorks) {
   ScriptedServer server({broken.reply});
   Parse(server);
   ASSERT_TRUE(RequestDone()) << broken.label;
-  EXPECT_EQ(Status(), broken.status) << broken.label;
+  EXPECT_EQ(test::StatusText(*window_), broken.status) << broken.label;
   EXPECT_EQ(PageBuffer().size(), broken.bodyBytes) << broken.label;
   ExpectNextParseWorks();
 }
@@ -218,7 +217,7 @@ TEST_P(SiteAnswerTest, TheStatusLineSaysWhatTheSiteAnswered) {
   Parse(server);
   ASSERT_TRUE(RequestDone());
   QTest::qWait(50);  // nothing later changes the text
-  EXPECT_EQ(Status(), GetParam().status);
+  EXPECT_EQ(test::StatusText(*window_), GetParam().status);
   EXPECT_TRUE(Rows().empty());
 }
 

@@ -88,14 +88,6 @@ class ExportRoutineTest : public test::ParseTest {
     ParseServed("<table>\r\n" + MemberLines("Zorvak", "120") + MemberLines("Vexmar", "75"));
   }
 
-  // Clicks "Export .lua" and answers the save dialog with `answer`.
-  void Export(std::function<void(QFileDialog*)> answer) {
-    test::ExportAnswering(*window_, std::move(answer));
-  }
-  void ExportTo(const QString& path) {
-    Export([&](QFileDialog* dialog) { ChooseInDialog(dialog, path); });
-  }
-
   // Closes the window, which writes config.ini, and opens the next run's.
   void NextRun() {
     window_.reset();
@@ -122,7 +114,7 @@ TEST_F(ExportRoutineTest, ASuccessfulExportSaysHowManyMembersWentWhere) {
     ParseServed(exported.page);
     const QString target = PathIn(QStringLiteral("file%1.lua").arg(++number));
     const QuestionAnswerer answerer(QMessageBox::No);
-    ExportTo(target);
+    test::ExportTo(*window_, target);
     EXPECT_TRUE(answerer.Asked().empty()) << "a new file needs no question";
     EXPECT_EQ(Status()->SimpleText(), QLatin1String(exported.status) + Shown(target));
     EXPECT_TRUE(QFileInfo::exists(target));
@@ -133,13 +125,13 @@ TEST_F(ExportRoutineTest, ASuccessfulExportSaysHowManyMembersWentWhere) {
 TEST_F(ExportRoutineTest, AnExportOverAnEarlierOneSaysWhatChanged) {
   const QString target = PathIn(QStringLiteral("Quorvane.lua"));
   ParseTwoMembers();
-  ExportTo(target);
+  test::ExportTo(*window_, target);
   EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Exported 2 members to ") + Shown(target));
   ParseServed("<table>\r\n" + MemberLines("Zorvak", "95") + MemberLines("Thandril", "12"));
-  ExportTo(target);
+  test::ExportTo(*window_, target);
   EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Exported 2 members to ") + Shown(target) +
                                         QStringLiteral(": 1 new, 1 gone, 1 changed"));
-  ExportTo(target);
+  test::ExportTo(*window_, target);
   EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Exported 2 members to ") + Shown(target) +
                                         QStringLiteral(": no changes"));
 }
@@ -148,11 +140,11 @@ TEST_F(ExportRoutineTest, TheNextRunProposesTheExportedFileInItsFolder) {
   ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("addon")));
   const QString target = PathIn("addon/bids.lua");
   ParseTwoMembers();
-  ExportTo(target);
+  test::ExportTo(*window_, target);
   NextRun();
   EXPECT_TRUE(Settings().endsWith("SecretBids=0\r\nExportFile=\"" + target.toUtf8() + "\"\r\n"))
       << Settings().constData();
-  Export([&](QFileDialog* dialog) {
+  test::ExportAnswering(*window_, [&](QFileDialog* dialog) {
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(PathIn("addon")).canonicalPath());
     EXPECT_EQ(dialog->selectedFiles().value(0), target);
     dialog->reject();
@@ -163,7 +155,7 @@ TEST_F(ExportRoutineTest, ARememberedFileWhoseFolderIsGoneIsProposedByItsName) {
   WriteFile(PathIn("config.ini"),
             "[Config]\r\nExportFile=" + PathIn("gone/bids.lua").toUtf8() + "\r\n");
   NextRun();
-  Export([&](QFileDialog* dialog) {
+  test::ExportAnswering(*window_, [&](QFileDialog* dialog) {
     EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("bids.lua"));
     EXPECT_NE(QFileInfo(dialog->selectedFiles().value(0)).dir().dirName(), QStringLiteral("gone"));
     dialog->reject();
@@ -172,10 +164,10 @@ TEST_F(ExportRoutineTest, ARememberedFileWhoseFolderIsGoneIsProposedByItsName) {
 
 TEST_F(ExportRoutineTest, OnlyAWrittenFileIsRemembered) {
   ParseTwoMembers();
-  Export([](QFileDialog* dialog) { dialog->reject(); });
+  test::ExportAnswering(*window_, [](QFileDialog* dialog) { dialog->reject(); });
   // A folder that does not exist: the save fails and its message box is acknowledged.
   QuestionAnswerer acknowledge(QMessageBox::Ok);
-  ExportTo(PathIn("missing/Quorvane.lua"));
+  test::ExportTo(*window_, PathIn("missing/Quorvane.lua"));
   ASSERT_EQ(acknowledge.Asked().size(), 1u);
   EXPECT_TRUE(acknowledge.Asked()[0].text.startsWith(QStringLiteral("Cannot create file")));
   NextRun();
@@ -188,7 +180,7 @@ TEST_F(ExportRoutineTest, AWindowWithoutAnExportLeavesTheFileAnotherOneExported)
   WriteFile(PathIn("config.ini"), "[Config]\r\nExportFile=" + PathIn("A.lua").toUtf8() + "\r\n");
   auto second = std::make_unique<TFormUpdate>();
   ParseTwoMembers();
-  ExportTo(PathIn("B.lua"));
+  test::ExportTo(*window_, PathIn("B.lua"));
   window_.reset();
   second.reset();
   EXPECT_TRUE(Settings().contains("ExportFile=\"" + PathIn("B.lua").toUtf8() + "\"\r\n"))
@@ -217,7 +209,7 @@ TEST_P(EmptyListQuestionTest, AnEmptyListAsksBeforeItReplacesAFileWithMembers) {
   WriteFile(target, test::kWorkedExampleFile);
   ParseServed(kNoMembersPage);
   QuestionAnswerer answerer(GetParam().answer);
-  ExportTo(target);
+  test::ExportTo(*window_, target);
   ASSERT_EQ(answerer.Asked().size(), 1u);
   const Question& asked = answerer.Asked()[0];
   EXPECT_EQ(asked.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
@@ -254,7 +246,7 @@ TEST_F(ExportRoutineTest, AFailedParseLeavesNothingOfTheLastPageToExport) {
   const QString target = PathIn("Quorvane.lua");
   for (const auto& [url, error] : failures) {
     ParseTwoMembers();
-    ExportTo(target);
+    test::ExportTo(*window_, target);
     const QByteArray written = FileBytes(target);
     ASSERT_EQ(ShownRows().size(), 2) << url.constData();
     ASSERT_FALSE(PreviewText().isEmpty()) << url.constData();
@@ -266,7 +258,7 @@ TEST_F(ExportRoutineTest, AFailedParseLeavesNothingOfTheLastPageToExport) {
     EXPECT_TRUE(PreviewText().isEmpty()) << url.constData();
 
     QuestionAnswerer answerer(QMessageBox::No);
-    ExportTo(target);
+    test::ExportTo(*window_, target);
     ASSERT_EQ(answerer.Asked().size(), 1u) << url.constData();
     EXPECT_TRUE(answerer.Asked()[0].text.startsWith(QStringLiteral("The member list is empty.")));
     EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Not exported"));
@@ -294,7 +286,7 @@ TEST_F(ExportRoutineTest, NoQuestionWhereNoMembersAreLost) {
     if (check.existing) WriteFile(target, *check.existing);
     ParseServed(check.page);
     QuestionAnswerer answerer(QMessageBox::No);
-    ExportTo(target);
+    test::ExportTo(*window_, target);
     EXPECT_TRUE(answerer.Asked().empty()) << check.label;
     EXPECT_TRUE(Status()->SimpleText().startsWith(QStringLiteral("Exported "))) << check.label;
   }

@@ -58,32 +58,25 @@ class ExportTest : public test::InTemporaryFolder {
     InTemporaryFolder::TearDown();
   }
 
-  // Clicks "Export .lua" and answers its save dialog with `answer`.
-  void Export(std::function<void(QFileDialog*)> answer) {
-    test::ExportAnswering(*window_, std::move(answer));
-  }
-  void ExportTo(const QString& path) {
-    Export([&](QFileDialog* dialog) { test::ChooseInDialog(dialog, path); });
-  }
   // The page's "Parse", then its export saved: the file's bytes.
   QByteArray ExportOfPage(const QByteArray& page) {
     test::ParsePage(*window_, page);
-    ExportTo(PathIn("Quorvane.lua"));
+    test::ExportTo(*window_, PathIn("Quorvane.lua"));
     return FileBytes(PathIn("Quorvane.lua"));
   }
   QString Preview() { return Find<QPlainTextEdit>(*window_, "RichEdit1")->toPlainText(); }
-  QString Status() { return Find<TStatusBar>(*window_, "StatusBar1")->SimpleText(); }
 
   std::unique_ptr<TFormUpdate> window_;
 };
 
 TEST_F(ExportTest, ConfirmedExportWritesTheFileTheAddOnLoads) {
   const QString target = PathIn("Quorvane.lua");
-  ExportTo(target);
+  test::ExportTo(*window_, target);
   const QByteArray written = FileBytes(target);
   EXPECT_EQ(written, QByteArray(kWorkedExampleFile));
   EXPECT_EQ(Preview(), PreviewAfterExport(written));
-  EXPECT_EQ(Status(), QStringLiteral("Exported 2 members to ") + QDir::toNativeSeparators(target));
+  EXPECT_EQ(test::StatusText(*window_),
+            QStringLiteral("Exported 2 members to ") + QDir::toNativeSeparators(target));
 
   const test::ExportedTables tables = test::RunExportChunk(written.toStdString());
   EXPECT_EQ(tables.users, (test::LuaNumberTable{{"Zorvak", 120LL}, {"Vexmar", 75LL}}));
@@ -156,7 +149,7 @@ TEST_F(ExportTest, AVeryLongNameIsWholeInTheFileAndShortenedOnScreen) {
 }
 
 TEST_F(ExportTest, TheDialogProposesQuorvaneLuaWithTheLuaFilter) {
-  Export([](QFileDialog* dialog) {
+  test::ExportAnswering(*window_, [](QFileDialog* dialog) {
     EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
               QStringLiteral("Quorvane.lua"));
     EXPECT_EQ(dialog->nameFilters(), (QStringList{"Lua files (*.lua)", "All files (*.*)"}));
@@ -196,7 +189,7 @@ TEST_F(ExportTest, AllFilesListsEveryNameAndPickingAnEntryKeepsTheTypedName) {
   }
   const QStringList everyName = {"Quorvane", "notes.txt", "old.lua"};
   const QStringList luaFiles = {"old.lua"};
-  Export([&](QFileDialog* dialog) {
+  test::ExportAnswering(*window_, [&](QFileDialog* dialog) {
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (types != nullptr && name != nullptr) {
@@ -220,7 +213,7 @@ TEST_F(ExportTest, AllFilesListsEveryNameAndPickingAnEntryKeepsTheTypedName) {
 }
 
 TEST_F(ExportTest, CancellingWritesNoFileAndThePreviewKeepsTheText) {
-  Export([](QFileDialog* dialog) { dialog->reject(); });
+  test::ExportAnswering(*window_, [](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_TRUE(QDir(Folder()).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(Preview(), PreviewAfterExport(kWorkedExampleFile));
 }
@@ -231,7 +224,7 @@ TEST_F(ExportTest, AnExistingFileIsReplacedWithoutAQuestion) {
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write(QByteArray(5000, 'x'));
   old.close();
-  ExportTo(target);
+  test::ExportTo(*window_, target);
   EXPECT_EQ(FileBytes(target), QByteArray(kWorkedExampleFile));
 }
 
@@ -247,7 +240,7 @@ TEST_F(ExportTest, EnterOnATypedExistingPathClosesTheSuggestionsWithTheDialog) {
   const QString target = PathIn("old.lua");
   test::WriteFile(target, "old");
   QPointer<QWidget> suggestions;
-  Export([&](QFileDialog* dialog) {
+  test::ExportAnswering(*window_, [&](QFileDialog* dialog) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (name != nullptr && name->completer() != nullptr) {
       suggestions = name->completer()->popup();
@@ -273,7 +266,7 @@ TEST_F(ExportTest, EnterOnATypedExistingPathClosesTheSuggestionsWithTheDialog) {
 }
 
 TEST_F(ExportTest, ANameWithoutExtensionIsKeptAsTyped) {
-  ExportTo(PathIn("Quorvane"));
+  test::ExportTo(*window_, PathIn("Quorvane"));
   EXPECT_EQ(FileBytes(PathIn("Quorvane")), QByteArray(kWorkedExampleFile));
   EXPECT_FALSE(QFile::exists(PathIn("Quorvane.lua")));
 }
@@ -281,8 +274,8 @@ TEST_F(ExportTest, ANameWithoutExtensionIsKeptAsTyped) {
 TEST_F(ExportTest, TheNextExportProposesTheChosenPath) {
   QDir(Folder()).mkdir(QStringLiteral("addon"));
   const QString target = PathIn("addon/bids.lua");
-  ExportTo(target);
-  Export([&](QFileDialog* dialog) {
+  test::ExportTo(*window_, target);
+  test::ExportAnswering(*window_, [&](QFileDialog* dialog) {
     EXPECT_EQ(dialog->selectedFiles().value(0), target);
     dialog->reject();
   });
@@ -294,7 +287,7 @@ TEST_F(ExportTest, ThePreviewAndTheListShowTheNamesTheFileHolds) {
       *window_,
       "<a href=\"viewmember.php?name=Zo\xEB\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">1</td>\n"
       "<a href=\"viewmember.php?name=\xC5se\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">2</td>\n");
-  ExportTo(PathIn("Quorvane.lua"));
+  test::ExportTo(*window_, PathIn("Quorvane.lua"));
   const QByteArray written = FileBytes(PathIn("Quorvane.lua"));
   EXPECT_TRUE(
       written.startsWith("QuorvaneUsers = {\r\n\t[\"Zo\xC3\xAB\"] = 1,\r\n"
@@ -321,7 +314,7 @@ TEST_F(ExportTest, AFieldThatIsNoNumberStopsTheExportBeforeThePreview) {
       {{{"Edit6", "x"}, {"Edit3", "5o0"}}, "Max dkps: \"5o0\""},
       {{{"Edit2", "\xC3\xA9"}}, "Min dkps: \"\xC3\xA9\""},
   };
-  ExportTo(PathIn("Quorvane.lua"));
+  test::ExportTo(*window_, PathIn("Quorvane.lua"));
   const QString previewBefore = Preview();
   for (const Case& c : cases) {
     for (const char* field : {"Edit2", "Edit3", "Edit4", "Edit5", "Edit6"})
@@ -329,8 +322,9 @@ TEST_F(ExportTest, AFieldThatIsNoNumberStopsTheExportBeforeThePreview) {
     for (const auto& [field, text] : c.typed)
       Find<QLineEdit>(*window_, field)->setText(QString::fromUtf8(text));
     QTest::mouseClick(Find<QPushButton>(*window_, "Button1"), Qt::LeftButton);
-    EXPECT_EQ(Status(), QStringLiteral("There are error in numeric values (") +
-                            QString::fromUtf8(c.named) + QStringLiteral(" is not a number)"))
+    EXPECT_EQ(test::StatusText(*window_), QStringLiteral("There are error in numeric values (") +
+                                              QString::fromUtf8(c.named) +
+                                              QStringLiteral(" is not a number)"))
         << c.named;
     EXPECT_EQ(Preview(), previewBefore) << c.named;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog after a failed check";

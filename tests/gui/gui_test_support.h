@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for window tests: a fresh working folder per test, finding widgets by
-// object name, and answering modal dialogs that a click opens.
+// object name, answering modal dialogs that a click opens, an export saved
+// through the dialog, and the status line's text.
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <functional>
 
 #include "tests/support/modal_answer.h"
+#include "window/status_bar.h"
 
 namespace updater::test {
 
@@ -61,6 +63,16 @@ inline void ChooseInDialog(QFileDialog* dialog, const QString& path) {
   dialog->selectFile(path);
   name->setText(path);
   QTest::keyClick(name, Qt::Key_Return);
+}
+
+// Clicks "Export .lua" of `window` and saves to `path` through its dialog.
+inline void ExportTo(const QWidget& window, const QString& path) {
+  ExportAnswering(window, [&](QFileDialog* dialog) { ChooseInDialog(dialog, path); });
+}
+
+// What the status line of `window` shows.
+inline QString StatusText(const QWidget& window) {
+  return Find<TStatusBar>(window, "StatusBar1")->SimpleText();
 }
 
 }  // namespace updater::test

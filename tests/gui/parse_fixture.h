@@ -22,15 +22,6 @@
 
 namespace updater::test {
 
-// Ten lines per member: the link on the second, the points seven lines below it.
-inline QByteArray MemberLines(const QByteArray& nameBytes, const QByteArray& points) {
-  return "<tr>\r\n<td><a href=\"viewmember.php?s=&amp;name=" + nameBytes + "\">" + nameBytes +
-         "</a></td>\r\n<td>1</td>\r\n<td>2</td>\r\n<td>3</td>\r\n<td>4</td>\r\n<td>5</td>\r\n"
-         "<td>6</td>\r\n"
-         "<td class=\"positive\">" +
-         points + "</td>\r\n</tr>\r\n";
-}
-
 // The window's HTTP client and the refresh that holds it, by the names the window gives them.
 inline THttpCli& ClientOf(const QWidget& window) { return *Find<THttpCli>(window, "HttpCli1"); }
 inline StandingsRefresh& RefreshOf(const QWidget& window) {

@@ -18,15 +18,9 @@ namespace updater {
 namespace {
 
 using test::Exchange;
+using test::MemberLines;
 using test::Reply;
 using test::ScriptedServer;
-
-// A member of a classic page: the link, six lines, then the points line.
-QByteArray ClassicMember(const QByteArray& name, const QByteArray& points) {
-  return "<td><a href=\"viewmember.php?s=&amp;name=" + name + "\">" + name +
-         "</a></td>\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n<td class=\"positive\">" + points +
-         "</td>\r\n";
-}
 
 const QString kRequesting = QStringLiteral("Requesting URL to webserver");
 
@@ -60,8 +54,7 @@ class StandingsRefreshTest : public ::testing::Test {
 };
 
 TEST_F(StandingsRefreshTest, APageIsReadIntoRowsAndSaysEachStepOnTheWay) {
-  const QByteArray page =
-      "<table>\r\n" + ClassicMember("Aldric", "15") + ClassicMember("Cyra", "7");
+  const QByteArray page = "<table>\r\n" + MemberLines("Aldric", "15") + MemberLines("Cyra", "7");
   ScriptedServer server({{Reply(page)}});
   const RefreshOutcome outcome = Parse(server.Url("/dkp/listmembers.php"));
   EXPECT_TRUE(outcome.ok());
@@ -166,7 +159,7 @@ TEST_F(StandingsRefreshTest, APageWithoutMembersSaysTheStatusOfItsOwnReply) {
 // A failed request gives its error code, and the rows of the Parse before
 // are gone at its start, so no export can write them as new.
 TEST_F(StandingsRefreshTest, AFailedRequestGivesItsErrorCodeAndLeavesNoRowsOfTheLastPage) {
-  ScriptedServer server({{Reply("<table>\r\n" + ClassicMember("Aldric", "15"))}});
+  ScriptedServer server({{Reply("<table>\r\n" + MemberLines("Aldric", "15"))}});
   ASSERT_TRUE(Parse(server.Url("/")).ok());
   ASSERT_EQ(refresh_.Rows()->size(), 1u);
   const MemberRows before = refresh_.Rows();
@@ -185,7 +178,7 @@ TEST_F(StandingsRefreshTest, AFailedRequestGivesItsErrorCodeAndLeavesNoRowsOfThe
 // no success: the command line must not replace a file with part of a page.
 TEST_F(StandingsRefreshTest, AReadThatStopsEarlyKeepsTheRowsBeforeAndIsNoSuccess) {
   ScriptedServer server(
-      {{Reply("<table>\r\n" + ClassicMember("Aldric", "15") + ClassicMember("Bea", "x"))}});
+      {{Reply("<table>\r\n" + MemberLines("Aldric", "15") + MemberLines("Bea", "x"))}});
   const RefreshOutcome outcome = Parse(server.Url("/"));
   EXPECT_EQ(outcome.request.errorCode, 0);
   EXPECT_FALSE(outcome.pageReadWhole);
@@ -205,7 +198,7 @@ TEST_F(StandingsRefreshTest, ASecondParseWhileOneRunsChangesNothing) {
   EXPECT_FALSE(refresh_.Fetch(test::UnservedAddress().toStdString()));
   EXPECT_EQ(refresh_.Page(), "<table>\r\n");
   QSignalSpy finished(&refresh_, &StandingsRefresh::Finished);
-  server.SendAndClose(ClassicMember("Aldric", "15"));
+  server.SendAndClose(MemberLines("Aldric", "15"));
   ASSERT_TRUE(finished.wait(20000));
   EXPECT_EQ(outcomes_.size(), 1u);
   EXPECT_TRUE(outcomes_.back().ok());

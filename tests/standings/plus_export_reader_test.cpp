@@ -5,26 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "testdata/points_export.h"
+
 namespace updater {
 namespace {
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-std::string Player(const std::string& name, const std::string& points,
-                   const std::string& pool = "1") {
-  return "<player><name>" + name +
-         "</name><hidden>0</hidden><points><multidkp_points><multidkp_id>" + pool +
-         "</multidkp_id><points_current>" + points +
-         "</points_current></multidkp_points></points></player>\n";
-}
-
-// The document around the players, one per line from the third line on.
-std::string Export(const std::string& players) {
-  return std::string(kDeclaration) + "<response><players>\n" + players +
-         "</players><multidkp_pools><multidkp_pool><id>1</id><name>Default</name></multidkp_pool>"
-         "<multidkp_pool><id> 2 </id><name>Events</name></multidkp_pool></multidkp_pools>"
-         "<status>1</status></response>\n";
-}
+using testdata::ExportPlayer;
+using testdata::PointsExport;
 
 TEST(IsPointsExport, LooksAtTheFirstElementAfterTheProlog) {
   struct Case {
@@ -113,28 +102,28 @@ const std::string kMillionLevels = Repeated("<b>", 1000000);
 
 const std::vector<ReadCase> kReads = {
     {"players in order",
-     Export(Player("Aldric", "152.5") + Player("Zo\xC3\xAB", "-3")),
+     PointsExport(ExportPlayer("Aldric", "152.5") + ExportPlayer("Zo\xC3\xAB", "-3")),
      "",
      {{"Aldric", "152"}, {"Zo\xC3\xAB", "-3"}},
      ReadStop::kNone,
      0,
      ""},
     {"a field's text from its children and references, however nested",
-     Export(Player("<b>Al<i>d</i></b>ric&#1051;", "1")),
+     PointsExport(ExportPlayer("<b>Al<i>d</i></b>ric&#1051;", "1")),
      "",
      {{"Aldric\xD0\x9B", "1"}},
      ReadStop::kNone,
      0,
      ""},
     {"the pool asked for, by its number",
-     Export(Player("Aldric", "1") + Player("Cyra", "7", "02")),
+     PointsExport(ExportPlayer("Aldric", "1") + ExportPlayer("Cyra", "7", "02")),
      "pool=2",
      {{"Cyra", "7"}},
      ReadStop::kNone,
      0,
      ""},
     {"a pool the export lacks",
-     Export(Player("Aldric", "1")),
+     PointsExport(ExportPlayer("Aldric", "1")),
      "pool= 3",
      {},
      ReadStop::kNoPool,
@@ -142,7 +131,7 @@ const std::vector<ReadCase> kReads = {
      "3",
      {{"1", "Default"}, {"2", "Events"}}},
     {"a pool id that is no number",
-     Export(Player("Aldric", "1")),
+     PointsExport(ExportPlayer("Aldric", "1")),
      "pool=x",
      {},
      ReadStop::kNoPool,
@@ -157,7 +146,7 @@ const std::vector<ReadCase> kReads = {
      0,
      "1"},
     {"a byte that is no UTF-8",
-     Export(Player("Aldric", "1") + Player("Zo\xEB", "2")),
+     PointsExport(ExportPlayer("Aldric", "1") + ExportPlayer("Zo\xEB", "2")),
      "",
      {{"Aldric", "1"}},
      ReadStop::kDocumentFault,
@@ -167,8 +156,8 @@ const std::vector<ReadCase> kReads = {
      DocumentFault::kNotUtf8,
      0xEB},
     {"... under a declared ISO-8859-1 is its letter",
-     "<?xml version='1.0' encoding='iso-8859-1'?>\n<response><players>\n" + Player("Zo\xEB", "2") +
-         "</players></response>",
+     "<?xml version='1.0' encoding='iso-8859-1'?>\n<response><players>\n" +
+         ExportPlayer("Zo\xEB", "2") + "</players></response>",
      "",
      {{"Zo\xC3\xAB", "2"}},
      ReadStop::kNone,
@@ -184,7 +173,7 @@ const std::vector<ReadCase> kReads = {
      {},
      DocumentFault::kUnsupportedEncoding},
     {"a million levels in a name",
-     Export(Player("Aldric", "1") + Player(kMillionLevels, "2")),
+     PointsExport(ExportPlayer("Aldric", "1") + ExportPlayer(kMillionLevels, "2")),
      "",
      {{"Aldric", "1"}},
      ReadStop::kDocumentFault,
@@ -193,14 +182,14 @@ const std::vector<ReadCase> kReads = {
      {},
      DocumentFault::kTooDeep},
     {"a name 256 levels deep, the root's level counted, is read",
-     Export(Player(Nested(252, "Deep"), "1")),
+     PointsExport(ExportPlayer(Nested(252, "Deep"), "1")),
      "",
      {{"Deep", "1"}},
      ReadStop::kNone,
      0,
      ""},
     {"one level more is not",
-     Export(Player(Nested(253, "Deep"), "1")),
+     PointsExport(ExportPlayer(Nested(253, "Deep"), "1")),
      "",
      {},
      ReadStop::kDocumentFault,

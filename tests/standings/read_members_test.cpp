@@ -6,23 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "testdata/points_export.h"
+#include "testdata/standings_page.h"
+
 namespace updater {
 namespace {
 
-// A member of a classic page: the link, six lines, then the points line.
-std::string ClassicMember(const std::string& name, const std::string& points) {
-  return "<td><a href=\"viewmember.php?s=&amp;name=" + name + "\">" + name +
-         "</a></td>\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n<td class=\"positive\">" + points +
-         "</td>\r\n";
-}
-
+// An export of one player, Aldric, with `points` in pool 1.
 std::string Export(const std::string& points) {
-  return "<?xml version=\"1.0\"?>\n<response><players>\n<player><name>Aldric</name><points>"
-         "<multidkp_points><multidkp_id>1</multidkp_id><points_current>" +
-         points +
-         "</points_current></multidkp_points></points></player>\n</players><multidkp_pools>"
-         "<multidkp_pool><id>1</id><name>Default</name></multidkp_pool></multidkp_pools>"
-         "</response>\n";
+  return testdata::PointsExport(testdata::ExportPlayer("Aldric", points));
 }
 
 const std::string kRelocationBody =
@@ -39,19 +31,19 @@ struct Case {
 };
 
 const std::vector<Case> kCases = {
-    {"a classic page", ClassicMember("Aldric", "15"), 0, "", {{"Aldric", "15"}}},
+    {"a classic page", testdata::MemberLines("Aldric", "15"), 0, "", {{"Aldric", "15"}}},
     {"a classic page reads every body received",
-     ClassicMember("Aldric", "15") + ClassicMember("Cyra", "7"),
-     ClassicMember("Aldric", "15").size(),
+     testdata::MemberLines("Aldric", "15") + testdata::MemberLines("Cyra", "7"),
+     testdata::MemberLines("Aldric", "15").size(),
      "",
      {{"Aldric", "15"}, {"Cyra", "7"}}},
     {"a classic stop names its line counted from 1",
-     "<table>\r\n" + ClassicMember("Aldric", "1,5"),
+     "<table>\r\n" + testdata::MemberLines("Aldric", "1,5"),
      0,
      "",
      {},
      ReadStop::kPointsNotANumber,
-     2},
+     3},
     {"a member link among the last lines",
      "<table>\r\n<a href=\"viewmember.php?name=Bea\">\r\n",
      0,
@@ -73,9 +65,9 @@ const std::vector<Case> kCases = {
      ReadStop::kPointsNotANumber,
      3},
     {"the body in front alone does not make an export", kRelocationBody + Export("15"), 0, "", {}},
-    {"the fragment names the pool", Export("15"), 0, "pool=2", {}, ReadStop::kNoPool},
+    {"the fragment names the pool", Export("15"), 0, "pool=3", {}, ReadStop::kNoPool},
     {"a fragment is nothing to a classic page",
-     ClassicMember("Aldric", "15"),
+     testdata::MemberLines("Aldric", "15"),
      0,
      "pool=2",
      {{"Aldric", "15"}}},

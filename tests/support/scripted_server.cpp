@@ -7,8 +7,10 @@
 #endif
 
 #include <algorithm>
+
 #include <functional>
 #include <stdexcept>
+#include "testdata/standings_page.h"
 
 namespace updater::test {
 namespace {
@@ -69,6 +71,11 @@ class ExchangeWriter : public QObject {
 };
 
 }  // namespace
+
+QByteArray MemberLines(const QByteArray& nameBytes, const QByteArray& points) {
+  return QByteArray::fromStdString(
+      testdata::MemberLines(nameBytes.toStdString(), points.toStdString()));
+}
 
 QByteArray Reply(const QByteArray& body) {
   return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +

@@ -23,6 +23,9 @@ struct Exchange {
   QByteArray tail{};
 };
 
+// One member of a classic page (testdata::MemberLines), as bytes to serve.
+QByteArray MemberLines(const QByteArray& nameBytes, const QByteArray& points);
+
 // A reply of 200 with `body`, its length announced.
 QByteArray Reply(const QByteArray& body);
 
