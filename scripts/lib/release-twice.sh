@@ -36,7 +36,8 @@ release_in() {
 # Lists the members of the package $1 as "mode owner size time name" lines,
 # then unpacks it into the folder $2.
 list_and_unpack() {
-  local package=$1 folder=$2
+  local package folder=$2
+  package=$(realpath "$1")
   mkdir -p "$folder"
   case $package in
     *.deb)
@@ -64,7 +65,7 @@ show_difference() {
       echo "Its listings, first build (<) and second (>):"
       diff "$unpacked.one.list" "$unpacked.other.list" || true
       echo "Its members that differ:"
-      diff -rq "$unpacked/one" "$unpacked/other" || true
+      diff -rq "$unpacked/one" "$unpacked/other" | sed "s|$unpacked/||g" || true
       ;;
   esac
 }
