@@ -12,6 +12,8 @@
 #     folder's three shortcuts, the program started from its shortcut (which
 #     starts it in %APPDATA%\Updater, where config.ini must appear), a silent
 #     uninstall that removes everything but config.ini.
+# Both hold their files with the commit's time, in byte order of their names
+# (see reproducible.sh), so the same commit gives the same bytes.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=windows-build.sh
