@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/release --check-reproducible: the release of the current commit, made
 # twice by scripts/release in two fresh clones whose folders differ in name,
-# length and depth, each with build folders of its own, must give the same
+# length and depth, each with build folders of its own, checked out under
+# different umasks and made in time zones a day apart, must give the same
 # SHA256SUMS. Where it does not, it names each file that differs, its first
 # differing bytes and, for the zip and the .deb, the members that differ, and
 # fails. Both clones are removed afterwards, whatever the outcome. The Qt kit
@@ -20,17 +21,21 @@ kit=$(windows_qt_kit)
 work=$(mktemp -d "${TMPDIR:-/tmp}/updater-rebuilds.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Clones the commit into $1 and makes its release there, into $1/dist; the
-# output goes to $1.log and is shown when the release fails.
+# Clones the commit into $1 under the umask $2 and makes its release there,
+# into $1/dist, in the time zone $3; the output goes to $1.log and is shown
+# when the release fails.
 release_in() {
-  local clone=$1
+  local clone=$1 mask=$2 zone=$3
   mkdir -p "$(dirname "$clone")"
-  git clone --quiet --no-checkout "$root" "$clone"
-  git -C "$clone" checkout --quiet --detach "$commit"
-  echo "Making the release of $commit in $clone"
-  (cd "$clone" && env -u PACKAGE_BUILD_DIR -u WINDOWS_BUILD_DIR -u RELEASE_DIR \
-    UPDATER_WINDOWS_QT="$kit" scripts/release) >"$clone.log" 2>&1 \
-    || { cat "$clone.log" >&2; fail "the release in $clone failed"; }
+  echo "Making the release of $commit in $clone (umask $mask, time zone $zone)"
+  (
+    umask "$mask"
+    git clone --quiet --no-checkout "$root" "$clone"
+    git -C "$clone" checkout --quiet --detach "$commit"
+    cd "$clone"
+    env -u PACKAGE_BUILD_DIR -u WINDOWS_BUILD_DIR -u RELEASE_DIR TZ="$zone" \
+      UPDATER_WINDOWS_QT="$kit" scripts/release
+  ) >"$clone.log" 2>&1 || { cat "$clone.log" >&2; fail "the release in $clone failed"; }
 }
 
 # Lists the members of the package $1 as "mode owner size time name" lines,
@@ -72,8 +77,10 @@ show_difference() {
 
 first=$work/a
 second=$work/second-build/of/the/release
-release_in "$first"
-release_in "$second"
+# Local dates a day apart (UTC-12 and UTC+14), and files of the clone that
+# only their owner may read in the second.
+release_in "$first" 022 Etc/GMT+12
+release_in "$second" 077 Pacific/Kiritimati
 if cmp -s "$first/dist/SHA256SUMS" "$second/dist/SHA256SUMS"; then
   echo "Two releases of $commit in two folders are the same:"
   cat "$first/dist/SHA256SUMS"
