@@ -20,6 +20,9 @@ fi
 kit=$(windows_qt_kit)
 work=$(mktemp -d "${TMPDIR:-/tmp}/updater-rebuilds.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# Stopped, it still removes them.
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 # Clones the commit into $1 under the umask $2 and makes its release there,
 # into $1/dist, in the time zone $3; the output goes to $1.log and is shown
