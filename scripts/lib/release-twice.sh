@@ -63,7 +63,7 @@ show_difference() {
   local one=$1 other=$2 name
   name=$(basename "$one")
   echo "$name differs in $(cmp -l "$one" "$other" 2>/dev/null | wc -l) bytes; the first (offset, octal bytes):"
-  cmp -l "$one" "$other" 2>&1 | head -n 8
+  cmp -l "$one" "$other" 2>&1 | head -n 8 || true
   case $name in
     *.deb | *.zip)
       local unpacked=$work/unpacked/$name
