@@ -72,8 +72,10 @@ show_difference() {
       list_and_unpack "$other" "$unpacked/other" >"$unpacked.other.list"
       echo "Its listings, first build (<) and second (>):"
       diff "$unpacked.one.list" "$unpacked.other.list" || true
+      local members
+      members=$(diff -rq "$unpacked/one" "$unpacked/other" | sed "s|$unpacked/||g" || true)
       echo "Its members that differ:"
-      diff -rq "$unpacked/one" "$unpacked/other" | sed "s|$unpacked/||g" || true
+      echo "${members:-none: only the listing above differs}"
       ;;
   esac
 }
