@@ -50,7 +50,7 @@ struct BodyStart {
 
 // How a request ended, as one value.
 struct RequestEnd {
-  std::uint16_t errorCode = 0;  // a WinSock number (socket_errors.h); 0 for none
+  std::uint16_t errorCode = 0;  // a WinSock number (error_numbers.h); 0 for none
   // Of the last reply whose header was read (interim replies do not count);
   // 0 and empty before any header.
   int status = 0;
