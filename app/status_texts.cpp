@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/displayed_text.h"
+#include "app/refresh_faults.h"
 #include "download/http_cli.h"
 #include "download/low_speed_meter.h"
 #include "download/socket_errors.h"
@@ -216,10 +217,21 @@ QString StatusAfterReading(const MembersRead& read, const THttpCli& client) {
   return QLatin1String(kFileDownloadedText);
 }
 
+namespace {
+
+// `Max dkps: "5o0"`: a field's caption and what it holds.
+QString FieldHolding(std::string_view caption, std::string_view typed) {
+  return Decoded(caption) + QStringLiteral(": \"") + Decoded(typed) + QLatin1Char('"');
+}
+
+QString NotANumberText(const BidNumberField& field, std::string_view typed) {
+  return FieldHolding(field.caption, typed) + QStringLiteral(" is not a number");
+}
+
+}  // namespace
+
 QString NumericFieldsErrorText(const BidNumberField& field, std::string_view typed) {
-  return WithReason(QLatin1String(kNumericFieldsErrorText),
-                    Decoded(field.caption) + QStringLiteral(": \"") + Decoded(typed) +
-                        QStringLiteral("\" is not a number"));
+  return WithReason(QLatin1String(kNumericFieldsErrorText), NotANumberText(field, typed));
 }
 
 QString ShownPath(const QString& path) {
@@ -233,8 +245,30 @@ QString ExportedText(std::size_t members, const QString& path) {
 }
 
 QString ReplaceWithEmptyListQuestion(const QString& path) {
-  return QStringLiteral("The member list is empty. Replace ") + ShownPath(path) +
-         QStringLiteral(" with a file without members?");
+  return QStringLiteral("The member list is empty. Replace\n") + ShownPath(path) +
+         QStringLiteral("\nwith a file without members?");
+}
+
+QString RefreshFaultText(const RefreshFault& fault) {
+  if (fault.number) return NotANumberText(*fault.number, fault.typed);
+  return FieldHolding("URL", fault.typed) + QStringLiteral(" is no address to download from: ") +
+         QLatin1String(Find(Said::ErrorNumber, wsa::kInvalidArgument));
+}
+
+QString RefreshFailureText(const RefreshFault& fault) {
+  if (fault.number) return NumericFieldsErrorText(*fault.number, fault.typed);
+  return ErrorCodeText(wsa::kInvalidArgument, QString());
+}
+
+QString CloseWithRefreshFaultsQuestion(const std::vector<RefreshFault>& faults) {
+  QString question = QStringLiteral("A refresh cannot use these values:\n");
+  for (const RefreshFault& fault : faults) question += RefreshFaultText(fault) + QLatin1Char('\n');
+  return question +
+         QStringLiteral(
+             "\nconfig.ini keeps them as they are, and every refresh from it (updater --export, "
+             "a scheduled refresh) then fails with:\n") +
+         RefreshFailureText(faults.front()) +
+         QStringLiteral("\n\nGo back and correct them, or close anyway?");
 }
 
 }  // namespace updater

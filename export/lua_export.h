@@ -15,8 +15,12 @@
 
 namespace updater {
 
-// The first of the five numeric fields, in their order, whose text the locale
-// number reading refuses; nullptr when all five pass.
+// Whether the export takes `text` as a numeric field's value: the locale
+// number reading accepts it.
+bool IsBidNumber(std::string_view text, char decimalSeparator);
+
+// The first of the five numeric fields, in their order, whose text is no
+// IsBidNumber; nullptr when all five pass.
 const BidNumberField* FirstFieldNotANumber(const BidSettings& settings, char decimalSeparator);
 
 // A number text as a Lua numeral: the locale separator written as '.', a

@@ -3,7 +3,6 @@
 // before it replaces a file with members, and Enter in the address parses.
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -20,7 +19,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/application.h"
 #include "app/updater.h"
 #include "tests/gui/parse_fixture.h"
 #include "tests/support/case_name.h"
@@ -36,6 +34,7 @@ using test::Find;
 using test::MemberLines;
 using test::Reply;
 using test::ScriptedServer;
+using test::ShownText;
 using test::WriteFile;
 
 const QByteArray kNoMembersPage = "<html><body>Not Found</body></html>\r\n";
@@ -60,7 +59,7 @@ class QuestionAnswerer {
       if (box == nullptr || !box->isVisible()) return;
       QAbstractButton* defaultButton = box->defaultButton();
       asked_.push_back(
-          {box->windowTitle(), box->text(), box->standardButtons(),
+          {box->windowTitle(), ShownText(*box), box->standardButtons(),
            defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton});
       if (answer == QMessageBox::NoButton) {
         QTest::keyClick(box, Qt::Key_Return);
@@ -221,9 +220,9 @@ TEST_P(EmptyListQuestionTest, AnEmptyListAsksBeforeItReplacesAFileWithMembers) {
   ExportTo(target);
   ASSERT_EQ(answerer.Asked().size(), 1u);
   const Question& asked = answerer.Asked()[0];
-  EXPECT_EQ(asked.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
-  EXPECT_EQ(asked.text, QStringLiteral("The member list is empty. Replace ") + Shown(target) +
-                            QStringLiteral(" with a file without members?"));
+  EXPECT_EQ(asked.title, window_->windowTitle());
+  EXPECT_EQ(asked.text, QStringLiteral("The member list is empty. Replace\n") + Shown(target) +
+                            QStringLiteral("\nwith a file without members?"));
   EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(asked.defaultButton, QMessageBox::No);
   if (GetParam().replaced) {
