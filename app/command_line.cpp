@@ -167,7 +167,7 @@ int RunCommandLine(int argc, char** argv) {
       try {
         return Export(command);
       } catch (const std::exception& error) {
-        return Failed(Decoded(error.what()));
+        return Failed(FailureText(error));
       }
     case CommandLine::Action::Help:
       PrintLine(stdout, HelpText());

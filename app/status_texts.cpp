@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "app/displayed_text.h"
 #include "app/refresh_faults.h"
 #include "download/http_cli.h"
 #include "download/low_speed_meter.h"
 #include "download/socket_errors.h"
+#include "files/file_saver.h"
 #include "files/path_bytes.h"
 #include "settings/bid_settings.h"
 #include "standings/classic_page_reader.h"
@@ -247,6 +249,41 @@ QString ExportedText(std::size_t members, const QString& path) {
 QString ReplaceWithEmptyListQuestion(const QString& path) {
   return QStringLiteral("The member list is empty. Replace\n") + ShownPath(path) +
          QStringLiteral("\nwith a file without members?");
+}
+
+namespace {
+
+constexpr std::pair<FileFault, const char*> kFileFailureReasons[] = {
+    {FileFault::kAccessDenied, "access is denied"},
+    {FileFault::kFolderMissing, "the folder does not exist"},
+    {FileFault::kDiskFull, "the disk is full"},
+    {FileFault::kQuotaFull, "your disk quota is used up"},
+    {FileFault::kReadOnlyDisk, "the disk is read-only"},
+    {FileFault::kNameTooLong, "the name is longer than the folder allows"},
+    {FileFault::kNameNotAllowed, "the folder does not allow that name"},
+    {FileFault::kIsAFolder, "it is a folder"},
+    {FileFault::kNotAFile, "it is a device or a pipe, not a file"},
+    {FileFault::kFileTooLarge, "the file is larger than the system allows"},
+    {FileFault::kInUse, "another program holds the file open"},
+    {FileFault::kLinkLoop, "its links lead round in a loop"},
+    {FileFault::kDeviceError, "the disk reported a fault"},
+};
+
+}  // namespace
+
+QString FileFailureReason(const FileFailure& failure) {
+  for (const auto& [fault, reason] : kFileFailureReasons) {
+    if (fault == failure.fault) return QLatin1String(reason);
+  }
+  if (failure.fault == FileFault::kNone) return {};
+  return QStringLiteral("system error ") + QString::number(failure.systemCode);
+}
+
+QString FailureText(const std::exception& error) {
+  const QString message = Decoded(error.what());
+  const auto* save = dynamic_cast<const EFileSaveError*>(&error);
+  const QString reason = save ? FileFailureReason(save->Failure()) : QString();
+  return reason.isEmpty() ? message : WithReason(message, reason);
 }
 
 QString RefreshFaultText(const RefreshFault& fault) {

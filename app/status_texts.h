@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <exception>
 #include <string_view>
 #include <vector>
+
+#include "files/file_faults.h"
 
 #include "standings/page_read.h"
 
@@ -70,6 +73,18 @@ QString ExportedText(std::size_t members, const QString& path);
 // The question before an empty member list replaces a file that lists members,
 // with the path on a line of its own.
 QString ReplaceWithEmptyListQuestion(const QString& path);
+
+// The texts of a save that failed.
+
+// Why the system refused a save, in plain words: "access is denied", "the
+// folder does not exist", "the disk is full"; "system error N" for a cause
+// without words of its own; empty where the system gave no reason.
+QString FileFailureReason(const FileFailure& failure);
+
+// The text of what a step threw, as the message box and the command line
+// show it: a failed save's message is followed by its reason in parentheses,
+// "Cannot create file C:\ro\Quorvane.lua (access is denied)".
+QString FailureText(const std::exception& error);
 
 // The texts of a value that a refresh cannot use (app/refresh_faults.h).
 

@@ -378,7 +378,7 @@ void TFormUpdate::SaveSettingsReportingFailure() const {
     SaveSettings(ConfigDir + QStringLiteral("config.ini"), CurrentSettings());
   } catch (const std::exception& error) {
     // The program is ending; the user still learns that the values were not kept.
-    TApplication::ShowException(Decoded(error.what()));
+    TApplication::ShowException(FailureText(error));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/exported_members.h"
+#include "files/file_saver.h"
 #include "settings/bid_settings.h"
 #include "standings/member_row.h"
 
@@ -38,9 +39,9 @@ std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings
 // Raised when the chosen file cannot be saved: "Cannot create file <path>" when
 // it cannot be created or is not a regular file, "Cannot write file <path>" for
 // a failure once writing has begun.
-class EFCreateError : public std::runtime_error {
+class EFCreateError : public EFileSaveError {
  public:
-  using std::runtime_error::runtime_error;
+  using EFileSaveError::EFileSaveError;
 };
 
 // Saves `bytes` as the whole file (files/file_saver.h), so an existing file is

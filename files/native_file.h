@@ -9,13 +9,16 @@
 #include <optional>
 #include <string_view>
 
+#include "files/file_faults.h"
 #include "files/file_saver.h"
 
 namespace updater::native {
 
 struct ExistingFile {
   bool regular = false;
+  bool folder = false;
   bool writable = false;    // for the effective user, as an open will judge it
+  FileFailure whyNotWritable;  // where it is not
   std::uint64_t names = 1;  // hard links to the same file
   // Owner, group and permission bits; zero on Windows, which keeps none that a
   // save carries over.
@@ -25,6 +28,10 @@ struct ExistingFile {
 };
 
 std::optional<ExistingFile> ExistingFileAt(const QString& path);
+
+// Why the last file call of this thread failed: errno, or GetLastError().
+// Taken at once after the failing call, before any other call changes it.
+FileFailure LastFailure();
 
 // What the symbolic link at `path` names, made a path from the current
 // folder; nothing where `path` is no link.

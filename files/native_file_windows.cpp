@@ -117,7 +117,10 @@ std::optional<ExistingFile> ExistingFileAt(const QString& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   ExistingFile existing;
   existing.regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  existing.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   existing.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  // What an open for writing would then fail with.
+  if (!existing.writable) existing.whyNotWritable = {FileFault::kAccessDenied, ERROR_ACCESS_DENIED};
   if (existing.regular) existing.names = NamesOf(path);
   return existing;
 }

@@ -161,7 +161,8 @@ TEST_P(HeldOpenTest, SavesOnlyWhereTheOtherProgramSharesDeleting) {
   ASSERT_NE(other, INVALID_HANDLE_VALUE) << Failed("CreateFileW");
   const std::string message = saver.save(Target(), kFileBytes);
   CloseHandle(other);
-  EXPECT_EQ(message, row.saves ? "" : CannotCreate(saver, Target()));
+  EXPECT_EQ(message,
+            row.saves ? "" : CannotCreate(saver, Target(), "another program holds the file open"));
   EXPECT_EQ(ReadFile(Target()), row.saves ? kFileBytes : "old");
   EXPECT_EQ(FolderEntries(), "Quorvane.lua");
 }

@@ -74,7 +74,8 @@ class TooLongNameTest : public SaveFileFixture, public testing::TestWithParam<Sa
 
 TEST_P(TooLongNameTest, CannotBeCreated) {
   const QString target = PathOf(QString(256, QLatin1Char('x')));
-  EXPECT_EQ(GetParam().save(target, kFileBytes), CannotCreate(GetParam(), target));
+  EXPECT_EQ(GetParam().save(target, kFileBytes),
+            CannotCreate(GetParam(), target, "the name is longer than the folder allows"));
   EXPECT_EQ(FolderEntries(), "");
 }
 
@@ -153,7 +154,7 @@ TEST_P(FolderNameTest, AFailureNamesThePath) {
   const Saver& saver = std::get<0>(GetParam());
   const QString target = NativeTarget();
   ASSERT_TRUE(QDir().mkdir(target));
-  EXPECT_EQ(saver.save(target, kFileBytes), CannotCreate(saver, target));
+  EXPECT_EQ(saver.save(target, kFileBytes), CannotCreate(saver, target, "it is a folder"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -61,8 +61,8 @@ TEST_P(TypedFaultTest, TheFieldIsMarkedAndNamedUntilItIsCorrected) {
       << "the field looks as the others do";
   EXPECT_EQ(field->toolTip(), typed.status);
   for (const char* other : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"}) {
-    if (QLatin1String(other) != QLatin1String(typed.field))
-      EXPECT_FALSE(Marked(Field(other))) << other;
+    if (QLatin1String(other) == QLatin1String(typed.field)) continue;
+    EXPECT_FALSE(Marked(Field(other))) << other;
   }
 
   Retype(field, before);
