@@ -7,8 +7,8 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <vector>
 

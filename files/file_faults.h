@@ -19,7 +19,7 @@ enum class FileFault : std::uint8_t {
   kIsAFolder,
   kNotAFile,  // a device, a pipe, a socket
   kFileTooLarge,
-  kInUse,     // another program holds the file open
+  kInUse,  // another program holds the file open
   kLinkLoop,
   kDeviceError,
   kOther,  // the system's own number says which

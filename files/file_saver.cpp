@@ -130,9 +130,8 @@ Ended EndedBy(native::Replace replace) {
 
 // Gives the temporary file what the existing file carries, the mode and the
 // bytes, and puts it in the target's place.
-Ended FillAndReplace(File& file, const QString& name, const QString& target,
-                     std::string_view bytes, const std::optional<ExistingFile>& existing,
-                     ModeRule rule) {
+Ended FillAndReplace(File& file, const QString& name, const QString& target, std::string_view bytes,
+                     const std::optional<ExistingFile>& existing, ModeRule rule) {
   if (existing && !native::TakeWhatTheFileCarries(file, target, *existing))
     return EndedNow(Outcome::Declined);
   if (!native::ApplyModeRule(file, existing, rule) || !file.WriteAll(bytes) || !file.Sync() ||
@@ -145,8 +144,7 @@ Ended ReplaceThroughTemporary(const QString& target, std::string_view bytes,
                               const std::optional<ExistingFile>& existing, ModeRule rule) {
   Temporary temporary = CreateTemporaryBeside(target);
   if (!temporary.file.IsOpen()) return {Outcome::Declined, temporary.why};
-  const Ended ended =
-      FillAndReplace(temporary.file, temporary.path, target, bytes, existing, rule);
+  const Ended ended = FillAndReplace(temporary.file, temporary.path, target, bytes, existing, rule);
   if (ended.outcome != Outcome::Saved) {
     // Closed first: Windows removes no file that is still open.
     if (temporary.file.IsOpen()) temporary.file.Close();
@@ -193,9 +191,8 @@ Ended RewriteInPlace(const QString& target, std::string_view bytes, const Existi
 Ended Save(const QString& target, std::string_view bytes,
            const std::optional<ExistingFile>& existing, ModeRule rule) {
   const bool mustStayTheSameFile = existing && existing->names > 1;
-  const Ended ended = mustStayTheSameFile
-                          ? Ended{Outcome::Declined, {}}
-                          : ReplaceThroughTemporary(target, bytes, existing, rule);
+  const Ended ended = mustStayTheSameFile ? Ended{Outcome::Declined, {}}
+                                          : ReplaceThroughTemporary(target, bytes, existing, rule);
   if (ended.outcome == Outcome::Declined && existing)
     return RewriteInPlace(target, bytes, *existing, rule);
   return ended;

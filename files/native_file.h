@@ -17,9 +17,9 @@ namespace updater::native {
 struct ExistingFile {
   bool regular = false;
   bool folder = false;
-  bool writable = false;    // for the effective user, as an open will judge it
+  bool writable = false;       // for the effective user, as an open will judge it
   FileFailure whyNotWritable;  // where it is not
-  std::uint64_t names = 1;  // hard links to the same file
+  std::uint64_t names = 1;     // hard links to the same file
   // Owner, group and permission bits; zero on Windows, which keeps none that a
   // save carries over.
   std::uint32_t owner = 0;

@@ -1,7 +1,7 @@
 // The export's target changes while the save dialog is open, once the user has
 // confirmed the name: its folder disappears, or the file is replaced by a folder. The export then
-// reports "Cannot create file <path> (<the system's reason>)" in the message box, writes nothing, and the window stays
-// usable.
+// reports "Cannot create file <path> (<the system's reason>)" in the message box, writes nothing,
+// and the window stays usable.
 
 #include <QDir>
 #include <QFileDialog>

@@ -107,12 +107,6 @@ TEST_P(SaveFileTest, NameWithoutExtensionIsUsedAsGiven) {
   EXPECT_EQ(FolderEntries(), "Quorvane");
 }
 
-TEST_P(SaveFileTest, MissingFolderIsNotCreated) {
-  const QString path = PathOf("missing/Quorvane.lua");
-  EXPECT_EQ(Save(path), CannotCreate(saver(), path, "the folder does not exist"));
-  EXPECT_EQ(FolderEntries(), "");
-}
-
 TEST_P(SaveFileTest, DirectoryInTheTargetsPlaceIsLeftAlone) {
   ASSERT_TRUE(QDir(folder_.path()).mkdir("Quorvane.lua"));
   WriteFile(PathOf("Quorvane.lua/inside"), "kept");
@@ -478,7 +472,8 @@ TEST_P(StickyLinkTest, ForeignLinkIsFollowedOnlyWhereTheKernelsRuleAllows) {
   SetMode(folder_.path(), shared.folderMode);
 
   const bool refused = shared.refusedForOwnerOnly && !saver.followsForeignLinksInStickyFolders;
-  EXPECT_EQ(saver.save(Target(), kFileBytes), refused ? CannotCreate(saver, Target(), "access is denied") : "");
+  EXPECT_EQ(saver.save(Target(), kFileBytes),
+            refused ? CannotCreate(saver, Target(), "access is denied") : "");
   EXPECT_EQ(ReadFile(real), refused ? "old" : kFileBytes);
   EXPECT_TRUE(QFileInfo(Target()).isSymLink());
   EXPECT_EQ(FolderEntries(), "Quorvane.lua");

@@ -180,6 +180,26 @@ INSTANTIATE_TEST_SUITE_P(
                                          true})),
     SaverAndRowLabel());
 
+// ---- A read-only file ----------------------------------------------------------
+
+class ReadOnlyFileTest : public SaveFileFixture, public testing::TestWithParam<Saver> {};
+
+// The attribute protects the file from every user; Windows refuses it as
+// "access is denied".
+TEST_P(ReadOnlyFileTest, IsNotReplacedAndTheMessageSaysWhy) {
+  WriteFile(Target(), "old");
+  ASSERT_TRUE(SetFileAttributesW(Wide(Target()).c_str(), FILE_ATTRIBUTE_READONLY))
+      << Failed("SetFileAttributesW");
+  const std::string message = GetParam().save(Target(), kFileBytes);
+  SetFileAttributesW(Wide(Target()).c_str(), FILE_ATTRIBUTE_NORMAL);  // for the folder's removal
+  EXPECT_EQ(message, CannotCreate(GetParam(), Target(), "access is denied"));
+  EXPECT_EQ(ReadFile(Target()), "old");
+  EXPECT_EQ(FolderEntries(), "Quorvane.lua");
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, ReadOnlyFileTest, testing::Values(kIniFile, kExport),
+                         test::CaseLabel());
+
 // ---- A console event during a save --------------------------------------------
 
 // A console of the test's own, which the child shares. One that the test was

@@ -116,8 +116,7 @@ class SaveFileFixture {
   // "<text> <path> (<reason>)".
   static std::string Message(const char* text, const Saver& saver, const QString& path,
                              const char* reason) {
-    return std::string(text) + ' ' + saver.pathInMessage(path).toStdString() + " (" + reason +
-           ")";
+    return std::string(text) + ' ' + saver.pathInMessage(path).toStdString() + " (" + reason + ")";
   }
   static std::string CannotCreate(const Saver& saver, const QString& path, const char* reason) {
     return Message(saver.cannotCreate, saver, path, reason);
