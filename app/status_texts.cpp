@@ -94,6 +94,10 @@ std::optional<QString> LimitReason(std::uint16_t code) {
   return std::nullopt;
 }
 
+// An https address of a site that speaks only http.
+constexpr char kAnswersWithoutTls[] =
+    "the site answers without TLS: write http:// instead of https:// at the address's start";
+
 constexpr char kNoMemberLinks[] = "no member links on this page";
 constexpr char kNoMembers[] = "no members on this page";
 constexpr char kNoReply[] = "the site sent no reply";
@@ -183,6 +187,8 @@ QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
 QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QString& current) {
   if (const std::optional<BodyCutShort> cut = client.CutShort())
     return WithReason(ErrorNumberText(code), CutShortReason(*cut));
+  if (code == wsa::kAccessDenied && client.AnsweredWithoutTls())
+    return WithReason(ErrorNumberText(code), QLatin1String(kAnswersWithoutTls));
   if (code != 0) return ErrorCodeText(code, client.LastErrorText());
   if (client.PageEnded()) return {};
   return WithReason(current, SiteAnswer(client.StatusCode(), client.ReasonPhrase()));
