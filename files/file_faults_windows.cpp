@@ -7,6 +7,9 @@
 namespace updater::native {
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 FileFault FaultOf(DWORD error) {
   switch (error) {
     case ERROR_ACCESS_DENIED:
@@ -21,7 +24,7 @@ FileFault FaultOf(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return FileFault::kDiskFull;
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       return FileFault::kQuotaFull;
     case ERROR_WRITE_PROTECT:
       return FileFault::kReadOnlyDisk;

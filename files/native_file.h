@@ -61,9 +61,10 @@ class File {
   bool IsOpen() const { return handle_ != kNoHandle; }
   bool IsRegular() const;
   std::optional<std::uint64_t> Size() const;
-  // Writes all of `bytes` from the file's start, unbuffered, so that every
-  // failure (a full disk among them) shows here.
-  bool WriteAll(std::string_view bytes);
+  // Writes all of `bytes` from the file's start, or from `offset`,
+  // unbuffered, so that every failure (a full disk among them) shows here.
+  bool WriteAll(std::string_view bytes) { return WriteAllAt(0, bytes); }
+  bool WriteAllAt(std::uint64_t offset, std::string_view bytes);
   // Reads into `buffer` from where reading stands: how many bytes came, 0 at
   // the file's end, nothing when the read fails.
   std::optional<std::size_t> ReadSome(char* buffer, std::size_t size);
@@ -86,6 +87,10 @@ File OpenForReading(const QString& path);
 
 // Opens the existing regular file for writing without following a link.
 File OpenForRewrite(const QString& path);
+
+// Opens the file for writing at its end, creating it where it is missing
+// (with the mode the umask leaves of read and write for all).
+File OpenForAppend(const QString& path);
 
 struct NewFile {
   File file;

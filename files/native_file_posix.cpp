@@ -277,8 +277,8 @@ std::optional<std::uint64_t> File::Size() const {
   return static_cast<std::uint64_t>(info->st_size);
 }
 
-bool File::WriteAll(std::string_view bytes) {
-  off_t offset = 0;
+bool File::WriteAllAt(std::uint64_t from, std::string_view bytes) {
+  auto offset = static_cast<off_t>(from);
   while (!bytes.empty()) {
     const ssize_t written = pwrite(Descriptor(*this), bytes.data(), bytes.size(), offset);
     if (written < 0 && errno == EINTR) continue;
@@ -324,6 +324,11 @@ File OpenForReading(const QString& path) {
 // stall the open; the caller checks that the open file is a regular one.
 File OpenForRewrite(const QString& path) {
   return File(open(NativeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+File OpenForAppend(const QString& path) {
+  return File(
+      open(NativeName(path).constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
 }
 
 NewFile CreateTemporary(const QString& path) {
