@@ -478,8 +478,8 @@ void TFormUpdate::SaveExport(const QString& path, const AddOnFile& file) {
 
 bool TFormUpdate::ReplaceWithEmptyListConfirmed(const QString& path) {
   QMessageBox question(this);
-  MakeWindowQuestion(question, *this, "ReplaceWithEmptyListQuestion",
-                     ReplaceWithEmptyListQuestion(path));
+  MakeWindowQuestion(question, *this, "ReplaceWithEmptyListQuestion", QString());
+  ShowLinesWhole(question, ReplaceWithEmptyListQuestion(path));
   question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   question.setDefaultButton(QMessageBox::No);
   return question.exec() == QMessageBox::Yes;

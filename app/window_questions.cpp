@@ -33,7 +33,8 @@ void MakeWindowQuestion(QMessageBox& box, const QWidget& window, const char* obj
   box.setObjectName(QLatin1String(objectName));
   box.setIcon(QMessageBox::Question);
   box.setWindowTitle(window.windowTitle());
-  ShowLinesWhole(box, text);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
 }
 
 void MarkRefusedValue(QLineEdit& field, const QString& reason) {

@@ -15,8 +15,8 @@ namespace updater {
 // Sets `box`'s text to `text`, each of its lines kept on one line of its own.
 void ShowLinesWhole(QMessageBox& box, const QString& text);
 
-// A question of `window`, with its title, the question icon and `text` as
-// ShowLinesWhole shows it; the caller adds the buttons.
+// A question of `window`, with its title, the question icon and `text`,
+// wrapped to the box's width; the caller adds the buttons.
 void MakeWindowQuestion(QMessageBox& box, const QWidget& window, const char* objectName,
                         const QString& text);
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -244,6 +245,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, EmptyListQuestionTest,
                                          EmptyListCase{"ReturnTakesTheDefault",
                                                        QMessageBox::NoButton, false}),
                          test::CaseLabel());
+
+// A long path with blanks, as the add-ons' folders have, is shown on one line:
+// the box is at least as wide as the path.
+TEST_F(ExportRoutineTest, TheEmptyListQuestionShowsALongPathOnOneLine) {
+  const QString folder = PathIn(
+      QStringLiteral("World of Warcraft/_retail_/Interface/AddOns/Quorvane bids for the guild"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString target = folder + QStringLiteral("/Quorvane.lua");
+  WriteFile(target, test::kWorkedExampleFile);
+  ParseServed(kNoMembersPage);
+  std::optional<int> labelWidth, pathWidth;
+  test::AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+    if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      labelWidth = label->width();
+      pathWidth = label->fontMetrics().horizontalAdvance(Shown(target));
+    }
+    box->button(QMessageBox::No)->click();
+  });
+  ExportTo(target);
+  ASSERT_TRUE(labelWidth && pathWidth) << "no question with a label";
+  EXPECT_GE(*labelWidth, *pathWidth);
+  EXPECT_EQ(FileBytes(target), QByteArray(test::kWorkedExampleFile));
+}
 
 // A Parse that fails after one that worked leaves no member of the earlier
 // page and no preview of it: Export then asks before it replaces the file.
