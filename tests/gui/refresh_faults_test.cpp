@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -93,10 +94,15 @@ class CloseQuestionTest : public test::ParseTest {
     QString title, text, defaultButton;
   };
   // Closes the window from its caption, answering the question, if one opens,
-  // with the button named `answer` (or Return where it is empty).
+  // with the button named `answer` (or Return where it is empty). The
+  // question is modal, so it is open, if at all, while close() runs.
   std::optional<Asked> CloseAnswering(const QString& answer) {
     std::optional<Asked> asked;
-    test::AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible() || asked) return;
       asked = Asked{box->windowTitle(), ShownText(*box), box->defaultButton()->objectName()};
       if (answer.isEmpty()) {
         QTest::keyClick(box, Qt::Key_Return);
@@ -104,6 +110,7 @@ class CloseQuestionTest : public test::ParseTest {
         box->findChild<QAbstractButton*>(answer)->click();
       }
     });
+    poll.start();
     window_->close();
     return asked;
   }
