@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <new>
 
+#include "download/discard_socket.h"
 #include "download/socket_errors.h"
 #include "text/ascii_text.h"
 
@@ -296,11 +297,7 @@ void HttpConnection::Close() {
 
 void HttpConnection::DropSocket() {
   probe_.Release();
-  if (!socket_) return;
-  socket_->disconnect(&context_);
-  socket_->abort();
-  socket_->deleteLater();
-  socket_ = nullptr;
+  DiscardSocket(socket_, context_);
 }
 
 }  // namespace updater

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <utility>
 
+#include "download/discard_socket.h"
+
 namespace updater {
 namespace {
 
@@ -57,11 +59,7 @@ void PlainHttpProbe::Finish(bool answersHttp) {
 void PlainHttpProbe::Stop() {
   patience_.stop();
   done_ = nullptr;
-  if (!socket_) return;
-  socket_->disconnect(&context_);
-  socket_->abort();
-  socket_->deleteLater();
-  socket_ = nullptr;
+  DiscardSocket(socket_, context_);
 }
 
 }  // namespace updater
