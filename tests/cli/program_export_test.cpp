@@ -54,11 +54,12 @@ QByteArray WorkedExampleSettings(const QByteArray& url) {
 
 struct Finished {
   int exitCode = -1;
-  QString out, err;  // without the last line end, lines ended by "\n"
+  QString out, err;               // without the last line end, lines ended by "\n"
+  QByteArray outBytes, errBytes;  // as they came, UTF-8 when not a console
 };
 
-QString Lines(const QByteArray& bytes) {
-  QString text = QString::fromLocal8Bit(bytes);
+QString Lines(const QByteArray& bytes, QString (*decode)(QByteArrayView) = QString::fromLocal8Bit) {
+  QString text = decode(bytes);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
   return text;
@@ -141,8 +142,10 @@ class ProgramExportTest : public testing::TestWithParam<Surroundings> {
     if (program.state() != QProcess::NotRunning) program.kill();
     Finished finished;
     finished.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    finished.out = Lines(program.readAllStandardOutput());
-    finished.err = Lines(program.readAllStandardError());
+    finished.outBytes = program.readAllStandardOutput();
+    finished.errBytes = program.readAllStandardError();
+    finished.out = Lines(finished.outBytes);
+    finished.err = Lines(finished.errBytes);
     return finished;
   }
   void Settings(const QByteArray& bytes) { WriteFile(PathIn("config.ini"), bytes); }
@@ -351,8 +354,9 @@ TEST_P(ProgramExportTest, ALogGetsOneDatedLinePerRunAfterTheLinesBefore) {
 
   const Finished exported = Run({"--export", "Zo\u00EB.lua", "--log", "updater.log"});
   EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+  const QString exportedLine = Lines(exported.outBytes, QString::fromUtf8);
   const QString exportedText = QStringLiteral("Exported 2 members to Zo\u00EB.lua");
-  EXPECT_TRUE(DatedLine(exportedText).match(exported.out).hasMatch()) << exported.out.toStdString();
+  EXPECT_TRUE(DatedLine(exportedText).match(exportedLine).hasMatch()) << exportedLine.toStdString();
 
   WriteFile(PathIn("Quorvane.lua"), test::kWorkedExampleFile);
   ScriptedServer empty({{Reply(kNoMembersPage)}});
@@ -365,7 +369,7 @@ TEST_P(ProgramExportTest, ALogGetsOneDatedLinePerRunAfterTheLinesBefore) {
   EXPECT_TRUE(DatedLine(refusedText).match(refused.err).hasMatch()) << refused.err.toStdString();
 
   EXPECT_EQ(FileBytes(PathIn("updater.log")),
-            earlier + exported.out.toUtf8() + '\n' + refused.err.toUtf8() + '\n');
+            earlier + exportedLine.toUtf8() + '\n' + refused.err.toUtf8() + '\n');
 }
 
 // A name's line end would split the run's line: it is written as \x0A.
