@@ -34,6 +34,8 @@ struct TypedCase {
   QString status;  // what the status line names
 };
 
+void PrintTo(const TypedCase& typed, std::ostream* out) { *out << typed.label; }
+
 class TypedFaultTest : public test::ParseTest, public testing::WithParamInterface<TypedCase> {
  protected:
   QLineEdit* Field(const char* name) { return Find<QLineEdit>(*window_, name); }
