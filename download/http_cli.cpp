@@ -40,6 +40,7 @@ class THttpCli::Private : public ConnectionListener {
     lastReply_ = {};
     cutShort_.reset();
     answeredWithoutTls_ = false;
+    replyFault_ = ReplyFault::None;
     requestLimits_ = limits;
     auto address = SplitHttpAddress(url);
     if (const auto* fault = std::get_if<AddressFault>(&address)) {
@@ -65,6 +66,7 @@ class THttpCli::Private : public ConnectionListener {
   bool PageEnded() const { return pageEnded_; }
   const std::optional<BodyCutShort>& CutShort() const { return cutShort_; }
   bool AnsweredWithoutTls() const { return answeredWithoutTls_; }
+  ReplyFault Fault() const { return replyFault_; }
 
  private:
   void Send() {
@@ -112,6 +114,7 @@ class THttpCli::Private : public ConnectionListener {
     lastErrorText = reason;
     cutShort_ = connection.CutShort();
     answeredWithoutTls_ = connection.AnsweredWithoutTls();
+    replyFault_ = connection.Fault();
     EndRequest(code);
   }
 
@@ -162,6 +165,7 @@ class THttpCli::Private : public ConnectionListener {
   bool pageEnded_ = false;       // the body of the last connection's reply ended
   std::optional<BodyCutShort> cutShort_;
   bool answeredWithoutTls_ = false;
+  ReplyFault replyFault_ = ReplyFault::None;
 };
 
 THttpCli::THttpCli(QObject* parent) : QObject(parent), d_(std::make_unique<Private>(*this)) {}
@@ -198,5 +202,6 @@ bool THttpCli::PageEnded() const { return d_->PageEnded(); }
 std::optional<BodyCutShort> THttpCli::CutShort() const { return d_->CutShort(); }
 
 bool THttpCli::AnsweredWithoutTls() const { return d_->AnsweredWithoutTls(); }
+ReplyFault THttpCli::Fault() const { return d_->Fault(); }
 
 }  // namespace updater

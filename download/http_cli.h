@@ -108,6 +108,9 @@ class THttpCli : public QObject {
   // True when the request ended with 10013 because the https address's
   // server answers in plain HTTP instead of TLS.
   bool AnsweredWithoutTls() const;
+  // Why the request's last reply could not be read, where that ended the
+  // request; None for any other end.
+  ReplyFault Fault() const;
 
  private:
   class Private;

@@ -71,6 +71,8 @@ class HttpConnection {
   // Whether the last connection ended in a TLS handshake with a server that
   // answers in plain HTTP at that address and port (download/plain_http_probe.h).
   bool AnsweredWithoutTls() const { return answeredWithoutTls_; }
+  // Why the reply being read, or the last one, could not be read; None when it could.
+  ReplyFault Fault() const;
 
  private:
   // Where the connection stands; SetStage alone changes it.
