@@ -304,7 +304,7 @@ void TFormUpdate::BindHandlers() {
   connect(Edit1, &QLineEdit::returnPressed, this,
           [this] { TApplication::Guarded([this] { BitBtn1Click(); }); });
   connect(CheckBox1, &QCheckBox::toggled, refresh_, &StandingsRefresh::SetAllowFloats);
-  for (QLineEdit* field : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+  for (QLineEdit* field : RefreshFields())
     connect(field, &QLineEdit::textChanged, this, [this, field] { ShowRefreshFaults(field); });
   connect(refresh_, &StandingsRefresh::SessionConnected, this, [this](const QString& status) {
     TApplication::Guarded([&] { HttpCli1SessionConnected(status); });
@@ -326,6 +326,11 @@ const MemberListModel& TFormUpdate::Members() const { return refresh_->Members()
 // The bid fields' controls, in the order of the bid fields' tables.
 std::array<QLineEdit*, 5> TFormUpdate::NumberFields() const {
   return {Edit2, Edit3, Edit4, Edit5, Edit6};
+}
+
+// The address and the bid numbers: what a refresh reads of the fields.
+std::array<QLineEdit*, 6> TFormUpdate::RefreshFields() const {
+  return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
 }
 
 std::array<QCheckBox*, 3> TFormUpdate::SwitchFields() const {
@@ -399,7 +404,7 @@ QLineEdit* TFormUpdate::FieldOf(const RefreshFault& fault) const {
 
 void TFormUpdate::ShowRefreshFaults(const QLineEdit* edited) {
   const std::vector<RefreshFault> faults = RefreshFaults();
-  for (QLineEdit* field : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) UnmarkRefusedValue(*field);
+  for (QLineEdit* field : RefreshFields()) UnmarkRefusedValue(*field);
   for (const RefreshFault& fault : faults)
     MarkRefusedValue(*FieldOf(fault), RefreshFaultText(fault));
   if (faults.empty()) {

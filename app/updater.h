@@ -91,6 +91,7 @@ class TFormUpdate : public QWidget {
   void CreateComponents();
   std::array<QLineEdit*, 5> NumberFields() const;
   std::array<QCheckBox*, 3> SwitchFields() const;
+  std::array<QLineEdit*, 6> RefreshFields() const;
   void CentreOnScreen();
   void SetTabOrder();
   void BindHandlers();
