@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <new>
 
+#include "download/discard_socket.h"
 #include "download/socket_errors.h"
 #include "text/decimal_number.h"
 
@@ -61,10 +62,13 @@ bool IsConnectFailure(std::uint16_t code) {
   return code == wsa::kConnectionRefused || code == wsa::kTimedOut;
 }
 
+// How long the look for a plain-HTTP answer may add to a failed handshake.
+constexpr std::chrono::seconds kPlainHttpPatience{5};
+
 }  // namespace
 
 HttpConnection::HttpConnection(QObject& context, ConnectionListener& listener)
-    : context_(context), listener_(listener) {
+    : context_(context), listener_(listener), plainHttpProbe_(context) {
   QObject::connect(&speedTimer_, &QTimer::timeout, &context_, [this] { OnSpeedCheck(); });
 }
 
@@ -97,6 +101,7 @@ void HttpConnection::OnLookedUp(const QHostInfo& info) {
 
 void HttpConnection::ConnectTo(const QHostAddress& address) {
   EnterStage(Stage::Connecting);
+  address_ = address;
   socket_ = target_.tls ? NewTlsSocket() : new QTcpSocket(&context_);
   QObject::connect(socket_, &QAbstractSocket::readyRead, &context_, [this] { OnReadyRead(); });
   QObject::connect(socket_, &QAbstractSocket::disconnected, &context_,
@@ -205,12 +210,8 @@ void HttpConnection::ReplyRead() {
 }
 
 void HttpConnection::OnDisconnected() {
-  if (stage_ == Stage::Connecting) {
-    // Closed during the TLS handshake.
-    const QString tlsText = socket_->errorString();
-    listener_.OnSocketError();
-    return End(wsa::kAccessDenied, EndDetail::TlsFailed, ReplyFault::None, tlsText);
-  }
+  // Closed during the TLS handshake.
+  if (stage_ == Stage::Connecting) return HandshakeFailed(socket_->errorString());
   if (socket_->bytesAvailable() > 0) {
     OnReadyRead();
     if (!socket_) return;
@@ -229,9 +230,26 @@ void HttpConnection::OnSocketFailure(QAbstractSocket::SocketError error) {
     listener_.OnSessionConnected();
     return End(code, EndDetail::ConnectFailed);
   }
+  if (stage_ == Stage::Connecting && code == wsa::kAccessDenied) return HandshakeFailed(text);
   listener_.OnSocketError();
   if (code == wsa::kAccessDenied) return End(code, EndDetail::TlsFailed, ReplyFault::None, text);
   End(code, EndDetail::SocketFailed);
+}
+
+// A handshake that failed before the server sent a certificate may have met
+// a server that speaks plain HTTP there; a certificate that is not trusted
+// came from a TLS server.
+void HttpConnection::HandshakeFailed(const QString& tlsText) {
+  listener_.OnSocketError();
+  const auto* tls = qobject_cast<const QSslSocket*>(socket_.data());
+  if (!tls || !tls->peerCertificateChain().isEmpty())
+    return End(wsa::kAccessDenied, EndDetail::TlsFailed, ReplyFault::None, tlsText);
+  probe_.Release();
+  DiscardSocket(socket_, context_);
+  plainHttpProbe_.Start(address_, target_.port, kPlainHttpPatience, [this, tlsText](bool http) {
+    End(wsa::kAccessDenied, http ? EndDetail::AnsweredWithoutTls : EndDetail::TlsFailed,
+        ReplyFault::None, tlsText);
+  });
 }
 
 void HttpConnection::OnSpeedCheck() {
@@ -268,8 +286,9 @@ void HttpConnection::EnterStage(Stage next) {
       break;
     case Stage::Idle:
       speedTimer_.stop();
+      plainHttpProbe_.Stop();
       probe_.Release();
-      DropSocket();
+      DiscardSocket(socket_, context_);
       break;
     case Stage::LookingUp:
     case Stage::Connecting:
@@ -287,13 +306,5 @@ void HttpConnection::StartSpeedCheck() {
 }
 
 void HttpConnection::Close() { EnterStage(Stage::Idle); }
-
-void HttpConnection::DropSocket() {
-  if (!socket_) return;
-  socket_->disconnect(&context_);
-  socket_->abort();
-  socket_->deleteLater();
-  socket_ = nullptr;
-}
 
 }  // namespace updater

@@ -21,6 +21,7 @@
 #include "download/connection_probe.h"
 #include "download/http_url.h"
 #include "download/low_speed_meter.h"
+#include "download/plain_http_probe.h"
 #include "download/reply_reader.h"
 #include "download/request_end.h"
 
@@ -94,6 +95,7 @@ class HttpConnection {
   void OnReadyRead();
   void OnDisconnected();
   void OnSocketFailure(QAbstractSocket::SocketError error);
+  void HandshakeFailed(const QString& tlsText);
   void OnSpeedCheck();
   template <typename ReaderStep>
   void Read(ReaderStep step);
@@ -103,7 +105,6 @@ class HttpConnection {
   void AfterRead();
   void End(std::uint16_t code, EndDetail detail, ReplyFault fault = ReplyFault::None,
            const QString& tlsText = {});
-  void DropSocket();
   void StartSpeedCheck();
 
   QObject& context_;
@@ -111,11 +112,13 @@ class HttpConnection {
   QTimer speedTimer_;
   LowSpeedMeter meter_{{}};
   ConnectionProbe probe_;
+  PlainHttpProbe plainHttpProbe_;
 
   HttpTarget target_;
   std::string request_;
   Stage stage_ = Stage::Idle;
-  int lookupId_ = -1;  // of the lookup while it runs
+  int lookupId_ = -1;     // of the lookup while it runs
+  QHostAddress address_;  // connected to, once looked up
   QPointer<QTcpSocket> socket_;
   std::optional<ReplyReader> reader_;
 };

@@ -28,15 +28,16 @@ enum class EndDetail {
   RelocationWithoutHost,  // a Location without a host
   RelocationUnsafeHost,   // a Location whose host holds a control byte or a blank
   TooManyRelocations,
-  LookupFailed,     // the host's name could not be looked up
-  ConnectFailed,    // the connection was refused or its attempt timed out
-  SocketFailed,     // the socket reported another failure
-  TlsFailed,        // the TLS handshake failed or the certificate is not trusted
-  ConnectionReset,  // the server reset the connection
-  TooSlow,          // below the low-speed limit
-  OutOfMemory,      // no memory left while the reply was read or handed on
-  ReplyUnreadable,  // the reply reader failed otherwise
-  BrokenReply,      // the reply broke HTTP's rules or a limit: RequestEnd::replyFault
+  LookupFailed,        // the host's name could not be looked up
+  ConnectFailed,       // the connection was refused or its attempt timed out
+  SocketFailed,        // the socket reported another failure
+  TlsFailed,           // the TLS handshake failed or the certificate is not trusted
+  AnsweredWithoutTls,  // the handshake met a server that answers in plain HTTP there
+  ConnectionReset,     // the server reset the connection
+  TooSlow,             // below the low-speed limit
+  OutOfMemory,         // no memory left while the reply was read or handed on
+  ReplyUnreadable,     // the reply reader failed otherwise
+  BrokenReply,         // the reply broke HTTP's rules or a limit: RequestEnd::replyFault
 };
 
 // A body begins: the status of the reply it belongs to, and the room it may

@@ -137,8 +137,9 @@ class NginxTest : public ::testing::Test {
   }
 #endif
 
-  void Get(const QByteArray& path) {
-    client_.GetASync("http://127.0.0.1:" + std::to_string(port_) + path.toStdString());
+  void Get(const QByteArray& path, const QByteArray& scheme = "http") {
+    client_.GetASync(scheme.toStdString() + "://127.0.0.1:" + std::to_string(port_) +
+                     path.toStdString());
     ASSERT_TRUE(recorder_.WaitForDone()) << ErrorLog();
   }
 
@@ -193,6 +194,15 @@ TEST_F(NginxTest, DeliversAnErrorPageLikeAnyPage) {
   EXPECT_NE(documents[0].find("404 Not Found"), std::string::npos);
   EXPECT_EQ(recorder_.events,
             (Events{"connected", "begin", "data:" + documents[0], "end", "done:0"}));
+}
+
+// The usual mistake of an https address for a site without TLS: nginx answers
+// the handshake on its plain port with a 400 page, and the client says so.
+TEST_F(NginxTest, AnHttpsAddressOfItsPlainPortIsToldApart) {
+  Get("/standings.html", "https");
+  EXPECT_EQ(recorder_.events, (Events{"socket-error", "done:10013"}));
+  EXPECT_EQ(recorder_.end.detail, EndDetail::AnsweredWithoutTls)
+      << recorder_.end.tlsText.toStdString();
 }
 
 }  // namespace

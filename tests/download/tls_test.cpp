@@ -9,12 +9,15 @@
 
 #include "client_recorder.h"
 #include "download/http_cli.h"
+#include "tests/support/case_name.h"
+#include "tests/support/plain_server.h"
 #include "tests/support/tls_peer.h"
 
 namespace updater {
 namespace {
 
 using test::ClientRecorder;
+using test::PlainServer;
 using test::SystemTrustedAuthority;
 using test::TestAuthority;
 using test::TlsServer;
@@ -75,7 +78,7 @@ TEST_F(TlsTest, UntrustedAuthorityIsRefused) {
   Serve();
   Get("localhost");
   EXPECT_EQ(recorder_.events, (Events{"socket-error", "done:10013"}));
-  EXPECT_EQ(recorder_.end.detail, EndDetail::TlsFailed);
+  EXPECT_EQ(recorder_.end.detail, EndDetail::TlsFailed) << "a TLS server taken for a plain one";
   EXPECT_TRUE(recorder_.end.tlsText.contains("certificate", Qt::CaseInsensitive))
       << recorder_.end.tlsText.toStdString();
   EXPECT_TRUE(server_->Requests().isEmpty());
@@ -123,6 +126,42 @@ TEST_F(TlsTest, AddedAuthorityKeepsTheSystemStore) {
   Get("localhost");
   ExpectAccepted();
 }
+
+// ---- An https address of a server without TLS ----------------------------------
+
+struct PlainServerCase {
+  const char* label;
+  QByteArray answer;
+  bool answersWithoutTls;
+};
+
+void PrintTo(const PlainServerCase& row, std::ostream* out) { *out << row.label; }
+
+class PlainServerTest : public TlsTest, public testing::WithParamInterface<PlainServerCase> {};
+
+// The handshake fails under every TLS backend, each with its own text; the
+// client then tells an HTTP server from one that says nothing or something else.
+TEST_P(PlainServerTest, AHandshakeWithAServerWithoutTlsFailsAndSaysWhetherItSpeaksHttp) {
+  PlainServer plain(GetParam().answer);
+  client_.GetASync("https://127.0.0.1:" + std::to_string(plain.Port()) + "/standings");
+  ASSERT_TRUE(recorder_.WaitForDone());
+  EXPECT_EQ(recorder_.events, (Events{"socket-error", "done:10013"}))
+      << recorder_.end.tlsText.toStdString();
+  EXPECT_EQ(recorder_.end.detail == EndDetail::AnsweredWithoutTls, GetParam().answersWithoutTls)
+      << recorder_.end.tlsText.toStdString();
+  EXPECT_EQ(plain.Connections(), 2) << "the handshake's and the plain look's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PlainServerTest,
+    testing::Values(PlainServerCase{"BadRequest",
+                                    "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
+                                    "Connection: close\r\n\r\n",
+                                    true},
+                    PlainServerCase{"Http10", "HTTP/1.0 400 Bad request\r\n\r\n", true},
+                    PlainServerCase{"NoAnswer", "", false},
+                    PlainServerCase{"AnotherProtocol", "SSH-2.0-OpenSSH_9.2\r\n", false}),
+    test::CaseLabel());
 
 }  // namespace
 }  // namespace updater

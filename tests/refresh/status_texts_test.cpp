@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,39 +63,68 @@ TEST(ErrorCodeText, NoNumberOfTheClientStandsAlone) {
   }
 }
 
-// The README's table of error numbers: number, the reason shown, ... .
-std::map<std::uint16_t, QString> ReadmeReasons() {
+RequestEnd Ended(std::uint16_t errorCode, int status, std::string reason, bool pageEnded,
+                 std::optional<BodyCutShort> cutShort = std::nullopt) {
+  RequestEnd end;
+  end.errorCode = errorCode;
+  end.status = status;
+  end.reason = std::move(reason);
+  end.pageEnded = pageEnded;
+  end.cutShort = cutShort;
+  return end;
+}
+
+// The README's table of error numbers: number, the reason shown, ... ; a
+// number may have a row for each of its reasons.
+std::multimap<std::uint16_t, QString> ReadmeReasons() {
   QFile readme(QStringLiteral(UPDATER_README));
   EXPECT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text)) << UPDATER_README;
   const QString text = QString::fromUtf8(readme.readAll());
   const qsizetype table = text.indexOf(QStringLiteral("### Error numbers"));
   EXPECT_GE(table, 0) << "no table of error numbers";
-  std::map<std::uint16_t, QString> reasons;
+  std::multimap<std::uint16_t, QString> reasons;
   const QRegularExpression row(QStringLiteral("^\\| (1\\d{4}) \\| ([^|]*) \\|"),
                                QRegularExpression::MultilineOption);
   for (auto match = row.globalMatch(text, table); match.hasNext();) {
     const QRegularExpressionMatch found = match.next();
-    reasons[static_cast<std::uint16_t>(found.captured(1).toUInt())] = found.captured(2);
+    reasons.emplace(static_cast<std::uint16_t>(found.captured(1).toUInt()), found.captured(2));
   }
   return reasons;
 }
 
-// The README says each reason as the status line does: its column begins with
-// the catalogue's reason (what follows it there, a TLS failure's "what failed"
-// or a cut page's counts, is the status line's too), and it lists every
-// number the client ends a request with.
+// The reason in parentheses of an "Error code: N (reason)" text.
+QString ReasonOf(std::uint16_t code, const QString& shown) {
+  const QString prefix = QStringLiteral("Error code: %1 (").arg(code);
+  EXPECT_TRUE(shown.startsWith(prefix) && shown.endsWith(QLatin1Char(')'))) << code;
+  return shown.mid(prefix.size(), shown.size() - prefix.size() - 1);
+}
+
+// The reasons the status line gives for `code`: the table's, and for 10013
+// also that of a site that answers without TLS, which the client ends with it.
+QStringList CatalogueReasons(std::uint16_t code) {
+  QStringList reasons{ReasonOf(code, ErrorCodeText(code, {}))};
+  if (code == 10013) {
+    RequestEnd withoutTls = Ended(code, 0, "", false);
+    withoutTls.detail = EndDetail::AnsweredWithoutTls;
+    reasons << ReasonOf(code, RequestDoneText(withoutTls, {}));
+  }
+  return reasons;
+}
+
+// The README says each reason as the status line does: each row's column
+// begins with one of the catalogue's reasons for its number (what follows it
+// there, a TLS failure's "what failed" or a cut page's counts, is the status
+// line's too), and it lists every number the client ends a request with.
 TEST(ErrorCodeText, TheReadmeTableSaysWhatTheCatalogueSays) {
-  const std::map<std::uint16_t, QString> readme = ReadmeReasons();
+  const std::multimap<std::uint16_t, QString> readme = ReadmeReasons();
   for (const std::uint16_t code : kClientNumbers)
     EXPECT_TRUE(readme.contains(code)) << code << " is not in the README's table";
   for (const auto& [code, column] : readme) {
-    const QString shown = ErrorCodeText(code, {});
-    const QString prefix = QStringLiteral("Error code: %1 (").arg(code);
-    ASSERT_TRUE(shown.startsWith(prefix) && shown.endsWith(QLatin1Char(')'))) << code;
-    const QString reason = shown.mid(prefix.size(), shown.size() - prefix.size() - 1);
-    EXPECT_TRUE(column.startsWith(reason))
+    const QStringList reasons = CatalogueReasons(code);
+    EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(),
+                            [&](const QString& reason) { return column.startsWith(reason); }))
         << code << ": the README says \"" << column.toStdString() << "\", the status line \""
-        << reason.toStdString() << "\"";
+        << reasons.join(QStringLiteral("\" or \"")).toStdString() << "\"";
   }
 }
 
@@ -126,23 +157,14 @@ TEST(NoMembersText, SaysWhatTheSiteAnswered) {
     EXPECT_EQ(NoMembersText(c.status, c.reason).toStdString(), c.shown) << c.status;
 }
 
-RequestEnd Ended(std::uint16_t errorCode, int status, std::string reason, bool pageEnded,
-                 std::optional<BodyCutShort> cutShort = std::nullopt) {
-  RequestEnd end;
-  end.errorCode = errorCode;
-  end.status = status;
-  end.reason = std::move(reason);
-  end.pageEnded = pageEnded;
-  end.cutShort = cutShort;
-  return end;
-}
-
 // A request without a page says what its last reply was, after the text that
 // stands; a page leaves its own text; a failed request gives its error code.
 TEST(RequestDoneText, SaysWhatEndedTheRequest) {
   const QString requesting = QStringLiteral("Requesting URL to webserver");
   RequestEnd tls = Ended(10013, 0, "", false);
   tls.tlsText = QStringLiteral("The certificate has expired");
+  RequestEnd withoutTls = Ended(10013, 0, "", false);
+  withoutTls.detail = EndDetail::AnsweredWithoutTls;
   RequestEnd framing = Ended(10041, 200, "OK", false);
   framing.replyFault = ReplyFault::InvalidLength;
   struct Case {
@@ -166,6 +188,9 @@ TEST(RequestDoneText, SaysWhatEndedTheRequest) {
       {"a reply whose framing breaks the rules says how", framing,
        "Error code: 10041 (the server's reply is not HTTP or breaks its rules: its length "
        "(Content-Length) is not a decimal number)"},
+      {"an https address of a site that speaks only http", withoutTls,
+       "Error code: 10013 (the site answers without TLS: write http:// instead of https:// at "
+       "the address's start)"},
       {"a TLS failure names what failed", tls,
        "Error code: 10013 (the TLS handshake failed or the server's certificate is not trusted: "
        "The certificate has expired)"},
