@@ -113,10 +113,14 @@ int Export(const CommandLine& command) {
   if (!file) return Failed(refresh.Status());
   const QString readText = refresh.Status();
   // A failed save throws, and its message is printed.
-  if (!refresh.Save(target, *file, [&] { return command.allowEmpty; }))
+  QString refusal;
+  const auto allowed = [&](const ReplaceQuestion& question) {
+    refusal = question.refusal;
+    return command.allowEmpty;
+  };
+  if (!refresh.Save(target, *file, allowed))
     return Failed(readText + QLatin1Char('\n') + QLatin1String(kNotExportedText) +
-                  QStringLiteral(": the page has no members and ") + ShownPath(target) +
-                  QStringLiteral(" lists some; --allow-empty replaces it"));
+                  QStringLiteral(": ") + refusal);
   PrintLine(stdout, refresh.Status());
   if (command.verbose) {
     for (const std::string& line : ChangeLines(refresh.Changes()))

@@ -20,6 +20,7 @@ class QTreeView;
 namespace updater {
 
 struct AddOnFile;
+struct ReplaceQuestion;
 class MemberListModel;
 class StandingsRefresh;
 class TSaveDialog;
@@ -95,7 +96,7 @@ class TFormUpdate : public QWidget {
   void SetStatus(const QString& text);
   void SaveSettingsReportingFailure() const;
   void SaveExport(const QString& path, const AddOnFile& file);
-  bool ReplaceWithEmptyListConfirmed(const QString& path);
+  bool ReplaceConfirmed(const ReplaceQuestion& question);
 };
 
 // The one window, set when the program creates it.

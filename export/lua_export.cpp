@@ -1,11 +1,13 @@
 #include "export/lua_export.h"
 
-#include <QFileInfo>
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "files/file_reading.h"
 #include "files/file_saver.h"
 #include "standings/locale_number.h"
 
@@ -90,15 +92,42 @@ void AppendConfigTable(std::string& out, const BidSettings& settings, char decim
 constexpr FileSavePolicy kLuaFileSave{ModeRule::Usual, LinkRule::FollowAny, "Cannot create file",
                                       "Cannot write file", PathInMessage::AsGiven};
 
-// The file that an export would replace, up to one byte beyond the cap;
-// nothing when it is missing or cannot be read. A read of the start takes
-// room for all it may read at once, so a file within the cap is read whole.
-std::optional<std::string> ReplacedFileText(const QString& path) {
-  const bool withinCap = QFileInfo(path).size() <= static_cast<qint64>(kMemberFileCap);
-  FileContent file = withinCap ? ReadFileWhole(path, kLuaFileSave.links)
-                               : ReadFileStart(path, kLuaFileSave.links, kMemberFileCap + 1);
-  if (file.state != FileContent::State::Read) return std::nullopt;
-  return std::move(file.bytes);
+// The file's bytes a piece at a time, up to kMemberFileCap: a file that grows
+// beyond it as it is read is too large.
+class FilePieces : public ChunkPieces {
+ public:
+  explicit FilePieces(native::File& file) : file_(file), buffer_(kPiece) {}
+
+  std::string_view Next() noexcept override {
+    const std::optional<std::size_t> got = file_.ReadSome(buffer_.data(), buffer_.size());
+    if (!got) {
+      failed_ = true;
+      return {};
+    }
+    read_ += *got;
+    if (read_ > kMemberFileCap) {
+      tooLarge_ = true;
+      return {};
+    }
+    return {buffer_.data(), *got};
+  }
+
+  bool Failed() const { return failed_; }
+  bool TooLarge() const { return tooLarge_; }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
+  native::File& file_;
+  std::vector<char> buffer_;
+  std::uint64_t read_ = 0;
+  bool failed_ = false;
+  bool tooLarge_ = false;
+};
+
+MemberFile NotRead(MemberFile::State state) {
+  MemberFile file;
+  file.state = state;
+  return file;
 }
 
 }  // namespace
@@ -151,10 +180,17 @@ void SaveFileReplacing(const QString& path, std::string_view bytes) {
 }
 
 MemberFile ReadFileMembers(const QString& path) {
-  const std::optional<std::string> text = ReplacedFileText(path);
-  if (!text) return {};
-  MemberFile members = ReadMemberFile(std::string_view(*text).substr(0, kMemberFileCap));
-  members.complete = members.complete && text->size() <= kMemberFileCap;
+  OpenedFile opened = OpenFileForReading(path, kLuaFileSave.links);
+  if (opened.state == FileContent::State::Missing) return {};
+  if (opened.state != FileContent::State::Read) return NotRead(MemberFile::State::kUnreadable);
+  // The size is told before a byte is read: a large file costs nothing.
+  const std::optional<std::uint64_t> size = opened.file.Size();
+  if (!size) return NotRead(MemberFile::State::kUnreadable);
+  if (*size > kMemberFileCap) return NotRead(MemberFile::State::kTooLarge);
+  FilePieces pieces(opened.file);
+  MemberFile members = RunMemberFile(pieces);
+  if (pieces.Failed()) return NotRead(MemberFile::State::kUnreadable);
+  if (pieces.TooLarge()) return NotRead(MemberFile::State::kTooLarge);
   return members;
 }
 

@@ -44,14 +44,10 @@ class EFCreateError : public std::runtime_error {
 // and a symbolic link is written through to its target. Throws EFCreateError.
 void SaveFileReplacing(const QString& path, std::string_view bytes);
 
-// The largest file whose member table is read whole: an export of a page at
-// the download's cap writes at most about twice its size, names' escapes
-// included. Of a larger file, the start is read, and the table is not complete.
-inline constexpr std::size_t kMemberFileCap = std::size_t{1} << 30;
-
 // The member table of the file at `path` that an export would replace
-// (export/exported_members.h), read through links as the save follows them.
-// A missing or unreadable file has no members.
+// (export/exported_members.h), read through links as the save follows them. A
+// missing file has no members; of a file that is no regular file, cannot be
+// read or is larger than kMemberFileCap, it is not known.
 MemberFile ReadFileMembers(const QString& path);
 
 }  // namespace updater
