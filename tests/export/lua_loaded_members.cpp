@@ -11,8 +11,9 @@ namespace {
 
 using LuaState = std::unique_ptr<lua_State, decltype(&lua_close)>;
 
-// Far more than any file of the tests runs, and a loop's end within seconds.
-constexpr int kInstructions = 50'000'000;
+// More than the sandbox allows (export/lua_sandbox.h), so that a file the
+// sandbox runs to its end runs to its end here too.
+constexpr int kInstructions = 200'000'000;
 
 void StopRun(lua_State* lua, lua_Debug*) { luaL_error(lua, "too many instructions"); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What Lua 5.4 itself reads from a member file: the file loaded as
 // luaL_loadfile loads it (byte-order mark and all) and run in a bare state
-// whose globals hold only `_G`, stopped after many instructions.
+// whose globals hold only `_G`, stopped after more instructions than the
+// sandbox allows.
 
 #include <map>
 #include <optional>
