@@ -4,7 +4,6 @@
 #include <cstring>
 #include <lua.hpp>
 #include <new>
-#include <utility>
 
 namespace updater {
 
@@ -48,16 +47,6 @@ void ExportedMembers::IndexNames() {
 }
 
 namespace {
-
-// A file's whole text as one piece.
-class TextPieces : public ChunkPieces {
- public:
-  explicit TextPieces(std::string_view text) : text_(text) {}
-  std::string_view Next() noexcept override { return std::exchange(text_, {}); }
-
- private:
-  std::string_view text_;
-};
 
 // A number as Lua's tostring writes it, in the C locale's form whatever the
 // program's locale: an integer in decimal, a float as "%.14g" with ".0"

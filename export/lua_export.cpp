@@ -51,22 +51,16 @@ std::size_t EstimatedSize(const std::vector<MemberRow>& rows) {
   return size;
 }
 
-// The escape of a byte that a Lua string literal cannot hold as it is, or
-// nothing for a byte it holds plain. Character references in either reader
-// may give the quote and the line breaks.
-constexpr std::string_view EscapeOf(char byte) {
-  switch (byte) {
-    case '\\':
-      return "\\\\";
-    case '"':
-      return "\\\"";
-    case '\r':
-      return "\\r";
-    case '\n':
-      return "\\n";
-    default:
-      return {};
-  }
+// The bytes that a Lua string literal cannot hold as they are. Character
+// references in either reader may give the quote and the line breaks.
+constexpr ByteEscape kLuaLiteralEscapes[] = {
+    {'\\', "\\\\"}, {'"', "\\\""}, {'\r', "\\r"}, {'\n', "\\n"}};
+
+// The escape of `byte`, or nothing for a byte that stays as it is.
+std::string_view EscapeIn(std::span<const ByteEscape> escapes, char byte) {
+  for (const ByteEscape& escape : escapes)
+    if (escape.byte == byte) return escape.text;
+  return {};
 }
 
 void AppendUsersTable(std::string& out, const std::vector<MemberRow>& rows, char decimalSeparator) {
@@ -151,18 +145,23 @@ std::string LuaNumeral(std::string_view typed, char decimalSeparator) {
   return numeral;
 }
 
-void AppendLuaNameLiteral(std::string& out, std::string_view name) {
+void AppendEscaped(std::string& out, std::string_view text, std::span<const ByteEscape> escapes) {
   // Copied a run of plain bytes at a time: a hostile page's name can be
   // hundreds of megabytes long.
   while (true) {
-    const auto special =
-        std::find_if(name.begin(), name.end(), [](char byte) { return !EscapeOf(byte).empty(); });
-    const auto plainBytes = static_cast<std::size_t>(special - name.begin());
-    out.append(name.substr(0, plainBytes));
-    if (plainBytes == name.size()) return;
-    out += EscapeOf(name[plainBytes]);
-    name.remove_prefix(plainBytes + 1);
+    const auto special = std::find_if(text.begin(), text.end(), [escapes](char byte) {
+      return !EscapeIn(escapes, byte).empty();
+    });
+    const auto plainBytes = static_cast<std::size_t>(special - text.begin());
+    out.append(text.substr(0, plainBytes));
+    if (plainBytes == text.size()) return;
+    out += EscapeIn(escapes, text[plainBytes]);
+    text.remove_prefix(plainBytes + 1);
   }
+}
+
+void AppendLuaNameLiteral(std::string& out, std::string_view name) {
+  AppendEscaped(out, name, kLuaLiteralEscapes);
 }
 
 std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings& settings,

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ const BidNumberField* FirstFieldNotANumber(const BidSettings& settings, char dec
 // A number text as a Lua numeral: the locale separator written as '.', a
 // leading plus sign left out, everything else (blanks included) as typed.
 std::string LuaNumeral(std::string_view typed, char decimalSeparator);
+
+// A byte and the text that stands for it.
+struct ByteEscape {
+  char byte;
+  std::string_view text;
+};
+
+// Appends `text` with each byte that `escapes` lists replaced by its text.
+void AppendEscaped(std::string& out, std::string_view text, std::span<const ByteEscape> escapes);
 
 // Appends a member name as the body of a Lua string literal: each backslash
 // doubled, a double quote as \", CR as \r and LF as \n.

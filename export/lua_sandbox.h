@@ -51,6 +51,20 @@ class ChunkPieces {
   virtual std::string_view Next() noexcept = 0;
 };
 
+// A whole text as one piece.
+class TextPieces : public ChunkPieces {
+ public:
+  explicit TextPieces(std::string_view text) : text_(text) {}
+  std::string_view Next() noexcept override {
+    const std::string_view piece = text_;
+    text_ = {};
+    return piece;
+  }
+
+ private:
+  std::string_view text_;
+};
+
 enum class ChunkOutcome {
   kRan,                  // loaded and ran to its end
   kNoState,              // no Lua state could be made: memory ran out

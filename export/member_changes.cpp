@@ -66,41 +66,17 @@ void MatchRows(const ExportedMembers& old, const std::vector<MemberRow>& rows,
   }
 }
 
-// The escape of a byte that would break the line or read as another text.
-constexpr std::string_view OneLineEscapeOf(char byte) {
-  switch (byte) {
-    case '\\':
-      return "\\\\";
-    case '\0':
-      return "\\0";
-    case '\r':
-      return "\\r";
-    case '\n':
-      return "\\n";
-    default:
-      return {};
-  }
-}
-
-// Appends `text` on one line: a backslash as \\, a zero byte as \0, CR as \r
-// and LF as \n, as a Lua string literal may write them.
-void AppendOnOneLine(std::string& line, std::string_view text) {
-  for (const char byte : text) {
-    const std::string_view escape = OneLineEscapeOf(byte);
-    if (escape.empty()) {
-      line += byte;
-    } else {
-      line += escape;
-    }
-  }
-}
+// A backslash as \\, a zero byte as \0, CR as \r and LF as \n, as a Lua
+// string literal may write them, so that a text stays on its line.
+constexpr ByteEscape kOneLineEscapes[] = {
+    {'\\', "\\\\"}, {'\0', "\\0"}, {'\r', "\\r"}, {'\n', "\\n"}};
 
 // "<kind>NAME POINTS", each on one line.
 std::string ChangeLine(std::string_view kind, std::string_view name, std::string_view points) {
   std::string line(kind);
-  AppendOnOneLine(line, name);
+  AppendEscaped(line, name, kOneLineEscapes);
   line += ' ';
-  AppendOnOneLine(line, points);
+  AppendEscaped(line, points, kOneLineEscapes);
   return line;
 }
 

@@ -11,15 +11,6 @@
 namespace updater {
 namespace {
 
-class TextPieces : public ChunkPieces {
- public:
-  explicit TextPieces(std::string_view text) : text_(text) {}
-  std::string_view Next() noexcept override { return std::exchange(text_, {}); }
-
- private:
-  std::string_view text_;
-};
-
 ChunkOutcome RunWith(const SandboxLimits& limits, std::string_view chunk) {
   LuaSandbox sandbox(limits);
   TextPieces pieces(chunk);
