@@ -1,7 +1,7 @@
 // The export's target changes while the save dialog is open, once the user has
 // confirmed the name: its folder disappears, or the file is replaced by a folder. The export then
-// reports "Cannot create file <path>." in the message box, writes nothing, and the window stays
-// usable.
+// reports "Cannot create file <path> (<the system's reason>)" in the message box, writes nothing,
+// and the window stays usable.
 
 #include <QDir>
 #include <QFileDialog>
@@ -33,7 +33,7 @@ QStringList MessageBoxesDuring(const std::function<void()>& action) {
   QObject::connect(&poll, &QTimer::timeout, [&texts] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
-    texts << box->text();
+    texts << test::ShownText(*box);
     QAbstractButton* yes = box->button(QMessageBox::Yes);
     QAbstractButton* answer = yes != nullptr ? yes : box->button(QMessageBox::Ok);
     ASSERT_NE(answer, nullptr) << "the message box has no Yes or OK button";
@@ -94,7 +94,8 @@ TEST_F(ExportFaultsTest, AFolderThatDisappearsWhileTheDialogIsOpen) {
   ASSERT_TRUE(QDir().mkdir(folder));
   const QString target = folder + QStringLiteral("/Quorvane.lua");
   const QString message = ExportTo(target, [&] { ASSERT_TRUE(QDir(folder).removeRecursively()); });
-  EXPECT_EQ(message, QStringLiteral("Cannot create file ") + target + QLatin1Char('.'));
+  EXPECT_EQ(message,
+            QStringLiteral("Cannot create file ") + target + " (the folder does not exist)");
   EXPECT_FALSE(QFileInfo::exists(folder)) << "the export must not make the folder again";
   EXPECT_TRUE(EntriesOf(Folder()).isEmpty());
 }
@@ -110,7 +111,7 @@ TEST_F(ExportFaultsTest, AFileReplacedByAFolderWhileTheDialogIsOpen) {
     ASSERT_TRUE(QFile::remove(target));
     ASSERT_TRUE(QDir().mkdir(target));
   });
-  EXPECT_EQ(message, QStringLiteral("Cannot create file ") + target + QLatin1Char('.'));
+  EXPECT_EQ(message, QStringLiteral("Cannot create file ") + target + " (it is a folder)");
   // The empty list asks first: whether a folder lists members is not known.
   ASSERT_EQ(questions_.size(), 1);
   EXPECT_TRUE(questions_[0].contains(QStringLiteral("is not known")))
@@ -144,7 +145,7 @@ TEST_F(ExportFaultsTest, AFullDiskKeepsTheOldFileAndSaysSo) {
   disk.Fill();
 
   EXPECT_EQ(ExportTo(target, [] {}),
-            QStringLiteral("Cannot write file ") + target + QLatin1Char('.'));
+            QStringLiteral("Cannot write file ") + target + " (the disk is full)");
   EXPECT_TRUE(questions_.isEmpty());
   QFile kept(target);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

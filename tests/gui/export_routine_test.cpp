@@ -3,11 +3,11 @@
 // before it replaces a file with members, and Enter in the address parses.
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -20,7 +20,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/application.h"
 #include "app/updater.h"
 #include "tests/gui/parse_fixture.h"
 #include "tests/support/case_name.h"
@@ -36,6 +35,7 @@ using test::Find;
 using test::MemberLines;
 using test::Reply;
 using test::ScriptedServer;
+using test::ShownText;
 using test::WriteFile;
 
 const QByteArray kNoMembersPage = "<html><body>Not Found</body></html>\r\n";
@@ -60,7 +60,7 @@ class QuestionAnswerer {
       if (box == nullptr || !box->isVisible()) return;
       QAbstractButton* defaultButton = box->defaultButton();
       asked_.push_back(
-          {box->windowTitle(), box->text(), box->standardButtons(),
+          {box->windowTitle(), ShownText(*box), box->standardButtons(),
            defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton});
       if (answer == QMessageBox::NoButton) {
         QTest::keyClick(box, Qt::Key_Return);
@@ -221,9 +221,9 @@ TEST_P(EmptyListQuestionTest, AnEmptyListAsksBeforeItReplacesAFileWithMembers) {
   ExportTo(target);
   ASSERT_EQ(answerer.Asked().size(), 1u);
   const Question& asked = answerer.Asked()[0];
-  EXPECT_EQ(asked.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
-  EXPECT_EQ(asked.text, QStringLiteral("The member list is empty. Replace ") + Shown(target) +
-                            QStringLiteral(" with a file without members?"));
+  EXPECT_EQ(asked.title, window_->windowTitle());
+  EXPECT_EQ(asked.text, QStringLiteral("The member list is empty. Replace\n") + Shown(target) +
+                            QStringLiteral("\nwith a file without members?"));
   EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(asked.defaultButton, QMessageBox::No);
   if (GetParam().replaced) {
@@ -265,22 +265,22 @@ TEST_F(ExportRoutineTest, AListThatMayLoseMembersAsksFirst) {
   const QString notLua = QStringLiteral("Lua cannot load it: line 2: syntax error near <eof>");
   const QString stopped =
       QStringLiteral(
-          "The page's read stopped at line 20: the list holds only the 1 member before "
-          "it. Replace ") +
-      Shown(target);
+          "The page's read stopped at line 20: the list holds only the 1 member "
+          "before it. Replace\n") +
+      Shown(target) + QStringLiteral("\nwith this list?");
   const Case cases[] = {
       {"an empty list over a file Lua cannot load", kNoMembersPage, "notes\r\n",
-       QStringLiteral("The member list is empty, and whether ") + Shown(target) +
-           QStringLiteral(" lists members is not known: ") + notLua + QStringLiteral(". Replace ") +
-           Shown(target) + QStringLiteral(" with a file without members?"),
+       QStringLiteral("The member list is empty. Replace\n") + Shown(target) +
+           QStringLiteral(
+               "\nwith a file without members? Whether it lists members is not known: ") +
+           notLua + '.',
        QStringLiteral("Exported 0 members to ") + Shown(target) +
            QStringLiteral(" (the file it replaced could not be compared: ") + notLua + ')'},
       {"a page read in part over a file that lists members", partPage, test::kWorkedExampleFile,
-       stopped + QStringLiteral(", which lists members, with this list?"),
+       stopped + QStringLiteral(" The file lists members."),
        QStringLiteral("Exported 1 member to ") + Shown(target) + QStringLiteral(": 1 gone")},
       {"a page read in part over a file Lua cannot load", partPage, "notes\r\n",
-       stopped + QStringLiteral(" with this list? Whether it lists members is not known: ") +
-           notLua + '.',
+       stopped + QStringLiteral(" Whether it lists members is not known: ") + notLua + '.',
        QStringLiteral("Exported 1 member to ") + Shown(target) +
            QStringLiteral(" (the file it replaced could not be compared: ") + notLua + ')'},
   };
@@ -302,6 +302,29 @@ TEST_F(ExportRoutineTest, AListThatMayLoseMembersAsksFirst) {
       }
     }
   }
+}
+
+// A long path with blanks, as the add-ons' folders have, is shown on one line:
+// the box is at least as wide as the path.
+TEST_F(ExportRoutineTest, TheEmptyListQuestionShowsALongPathOnOneLine) {
+  const QString folder = PathIn(
+      QStringLiteral("World of Warcraft/_retail_/Interface/AddOns/Quorvane bids for the guild"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString target = folder + QStringLiteral("/Quorvane.lua");
+  WriteFile(target, test::kWorkedExampleFile);
+  ParseServed(kNoMembersPage);
+  std::optional<int> labelWidth, pathWidth;
+  test::AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+    if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      labelWidth = label->width();
+      pathWidth = label->fontMetrics().horizontalAdvance(Shown(target));
+    }
+    box->button(QMessageBox::No)->click();
+  });
+  ExportTo(target);
+  ASSERT_TRUE(labelWidth && pathWidth) << "no question with a label";
+  EXPECT_GE(*labelWidth, *pathWidth);
+  EXPECT_EQ(FileBytes(target), QByteArray(test::kWorkedExampleFile));
 }
 
 // A Parse that fails after one that worked leaves no member of the earlier
