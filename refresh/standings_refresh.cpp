@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "download/http_url.h"
+#include "export/exported_members.h"
 #include "export/lua_export.h"
 #include "refresh/locale_separator.h"
 #include "refresh/status_texts.h"
@@ -20,6 +21,23 @@ namespace {
 void ReserveForAppend(QByteArray& buffer, qsizetype bytes) {
   const qsizetype needed = buffer.size() + bytes;
   if (needed > buffer.capacity()) buffer.reserve(std::max(needed, 2 * buffer.capacity()));
+}
+
+// The question to ask before `file` replaces the file at `path`, whose
+// members are `replaced`: when the list is empty, or from a page read only in
+// part, and the old file lists members or what it lists is not known.
+std::optional<ReplaceQuestion> QuestionBeforeReplacing(const QString& path, const AddOnFile& file,
+                                                       const MemberFile& replaced) {
+  if (replaced.Known() && replaced.members.empty()) return std::nullopt;
+  const std::size_t members = file.rows->size();
+  if (members == 0)
+    return ReplaceQuestion{ReplaceWithEmptyListQuestion(path, replaced),
+                           EmptyListRefusal(path, replaced)};
+  if (!file.readStoppedAtLine) return std::nullopt;
+  // The command line refuses such a page before it saves.
+  const QString question =
+      ReplaceWithPartOfPageQuestion(path, *file.readStoppedAtLine, members, replaced);
+  return ReplaceQuestion{question, question};
 }
 
 }  // namespace
@@ -56,6 +74,7 @@ bool StandingsRefresh::Fetch(const std::string& url) {
   PageBuffer.resize(0);
   lastBodyStart_ = 0;
   lastReadWhole_.reset();
+  listStoppedAtLine_.reset();
   // The rows of an earlier download go at once: should this one fail, no
   // export can write their points as if they were the new ones.
   if (!rows_->empty()) SetRows({});
@@ -86,6 +105,8 @@ void StandingsRefresh::ReadBody() {
   PageRead read = ReadMembers(page, lastBody, PoolFromFragment(fragment_), LocaleDecimalSeparator(),
                               allowFloats_);
   lastReadWhole_ = read.ok();
+  listStoppedAtLine_.reset();
+  if (!read.ok()) listStoppedAtLine_ = read.stopLine;
   const QString status = StatusAfterReading(read, lastBodyStatus_, lastBodyReason_);
   SetRows(std::move(read.rows));
   SetStatus(status);
@@ -105,20 +126,22 @@ std::optional<AddOnFile> StandingsRefresh::MakeAddOnFile(const BidSettings& bids
     status_ = NumericFieldsErrorText(*refused, bids.*refused->text);
     return std::nullopt;
   }
-  return AddOnFile{BuildLuaExport(*rows_, bids, separator), rows_, separator};
+  return AddOnFile{BuildLuaExport(*rows_, bids, separator), rows_, separator, listStoppedAtLine_};
 }
 
 bool StandingsRefresh::Save(const QString& path, const AddOnFile& file,
-                            const std::function<bool()>& replaceMembers) {
+                            const std::function<bool(const ReplaceQuestion&)>& replaceAgreed) {
   const MemberFile replaced = ReadFileMembers(path);
   const std::size_t members = file.rows->size();
-  if (members == 0 && !replaced.members.empty() && !replaceMembers()) {
+  const std::optional<ReplaceQuestion> question = QuestionBeforeReplacing(path, file, replaced);
+  if (question && !replaceAgreed(*question)) {
     status_ = QLatin1String(kNotExportedText);
     return false;
   }
   SaveFileReplacing(path, file.text);
   changes_ = CompareMembers(replaced, *file.rows, file.decimalSeparator);
-  status_ = ExportedText(members, path) + QLatin1String(ChangeSummary(changes_));
+  status_ = ExportedText(members, path) + QLatin1String(ChangeSummary(changes_)) +
+            NotComparedText(replaced);
   return true;
 }
 

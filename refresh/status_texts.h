@@ -41,6 +41,7 @@ QString NoMembersText(int status, std::string_view reasonPhrase);
 // The texts of a page once it is read, and of an export.
 
 struct BidNumberField;
+struct MemberFile;
 
 // "Page read stopped at line 12: <reason>" for a stop in the page, "The site
 // answered: <error>" or "No pool 3 in this export (pools: 1 Default, 2
@@ -71,13 +72,30 @@ QString ExportedText(std::size_t members, const QString& path);
 inline constexpr char kNoExportFileText[] =
     "No file to export to: name one (updater --export FILE) or export once from the window";
 
-// The command line's "Not exported" when a page without members would replace
-// the file at `path`, which lists members.
-QString EmptyPageKeepsFileText(const QString& path);
+// Why the old file's members are not known (MemberFile::Known), in plain
+// words: "it cannot be read", "Lua cannot load it: line 3: '}' expected near
+// 'x'", "running it takes Lua more than 100,000,000 instructions". Lua's
+// message is the file's bytes, decoded to be shown.
+QString UnknownMembersReason(const MemberFile& old);
 
-// The question before an empty member list replaces a file that lists members,
-// with the path on a line of its own.
-QString ReplaceWithEmptyListQuestion(const QString& path);
+// What follows "Exported N members to PATH" where the old file's members are
+// not known: " (the file it replaced could not be compared: <reason>)";
+// empty where they are.
+QString NotComparedText(const MemberFile& old);
+
+// The question before an empty member list replaces the file at `path`, which
+// lists members or of which that is not known, with the path on a line of
+// its own.
+QString ReplaceWithEmptyListQuestion(const QString& path, const MemberFile& old);
+
+// The command line's refusal of the same, after "Not exported: ".
+QString EmptyListRefusal(const QString& path, const MemberFile& old);
+
+// The question before a list from a page whose read stopped early at
+// `stopLine` replaces the file at `path`, which lists members or of which
+// that is not known, with the path on a line of its own.
+QString ReplaceWithPartOfPageQuestion(const QString& path, std::size_t stopLine,
+                                      std::size_t members, const MemberFile& old);
 
 // The texts of a save that failed.
 

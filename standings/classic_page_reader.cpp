@@ -96,8 +96,9 @@ PageRead ParseStandings(std::string_view page, char decimalSeparator, bool allow
         points = NumberText(ReadablePoints(field.points, decimalSeparator), decimalSeparator,
                             allowFloats);
         if (!points) {
+          // The stop names the points line, where the text that is no number stands.
           return StoppedAt(std::move(result), ReadStop::kPointsNotANumber,
-                           scanner.LineNumber(lineStart) + 1,
+                           scanner.LineNumber(lineStart) + kPointsLineDistance + 1,
                            QuotedPoints(WithDecimalSeparator(field.points, decimalSeparator)));
         }
       }

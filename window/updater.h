@@ -21,6 +21,7 @@ namespace updater {
 
 struct AddOnFile;
 struct RefreshFault;
+struct ReplaceQuestion;
 class MemberListModel;
 class StandingsRefresh;
 class TSaveDialog;
@@ -110,7 +111,7 @@ class TFormUpdate : public QWidget {
   bool CloseWithRefreshFaultsConfirmed(const std::vector<RefreshFault>& faults);
   void SaveSettingsReportingFailure() const;
   void SaveExport(const QString& path, const AddOnFile& file);
-  bool ReplaceWithEmptyListConfirmed(const QString& path);
+  bool ReplaceConfirmed(const ReplaceQuestion& question);
 };
 
 // The one window, set when the program creates it.

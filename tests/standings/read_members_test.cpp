@@ -43,7 +43,7 @@ const std::vector<Case> kCases = {
      "",
      {},
      ReadStop::kPointsNotANumber,
-     3},
+     10},
     {"a member link among the last lines",
      "<table>\r\n<a href=\"viewmember.php?name=Bea\">\r\n",
      0,
