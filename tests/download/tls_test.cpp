@@ -1,7 +1,8 @@
 // https against loopback TLS servers whose authorities are made at test time
 // (tests/support/tls_peer.h): one that no system trusts, and one that the
 // test puts into the system's own trust store, which is the store a user's
-// program asks.
+// program asks: the store of a private view of the machine's, which ctest
+// runs these cases in.
 
 #include <gtest/gtest.h>
 

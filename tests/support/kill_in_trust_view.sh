@@ -90,7 +90,7 @@ done
 [ -n "$view" ] || fail "the run's authority was not trusted while $program ran within five minutes"
 view_namespace=$(readlink "/proc/$view/ns/mnt")
 kill -KILL -- "-$run" "$view" 2>/dev/null || true
-wait "$run" 2>/dev/null || true
+{ wait "$run" || true; } 2>/dev/null  # no word from bash on the job it killed
 run=
 echo "Killed the run with SIGKILL while its view trusted its authority and ran $program"
 
