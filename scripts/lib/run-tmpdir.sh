@@ -3,5 +3,8 @@
 # programs left there (Wine's server folders, lintian's labs, Qt's runtime
 # folder).
 RUN_TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/updater-run.XXXXXX")
+# Others may pass through, as through /tmp, but not write: some cases save as
+# another user, nobody, into folders of their own made here.
+chmod 755 "$RUN_TMPDIR"
 export TMPDIR=$RUN_TMPDIR
 trap 'rm -rf "$RUN_TMPDIR"' EXIT
