@@ -138,6 +138,23 @@ QString CutShortReason(const BodyCutShort& cut) {
          QStringLiteral(" of ") + declared;
 }
 
+// What a reply whose framing breaks the rules did; nullptr for another fault.
+const char* FramingFaultDetail(ReplyFault fault) {
+  switch (fault) {
+    case ReplyFault::ConflictingLength:
+      return "it gives two different lengths";
+    case ReplyFault::InvalidLength:
+      return "its length (Content-Length) is not a decimal number";
+    case ReplyFault::InvalidTransferCoding:
+      return "its transfer coding (Transfer-Encoding) does not say where the page ends";
+    case ReplyFault::UnreadableCoding:
+      return "it sends the page in a transfer coding other than chunked, which was not asked for "
+             "and cannot be read";
+    default:
+      return nullptr;
+  }
+}
+
 QString ErrorNumberText(std::uint16_t code) {
   return QStringLiteral("Error code: ") + QString::number(code);
 }
@@ -180,6 +197,10 @@ QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
 QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QString& current) {
   if (const std::optional<BodyCutShort> cut = client.CutShort())
     return WithReason(ErrorNumberText(code), CutShortReason(*cut));
+  if (const char* detail = FramingFaultDetail(client.Fault())) {
+    return WithReason(ErrorNumberText(code), QLatin1String(Find(Said::ErrorNumber, code)) +
+                                                 QStringLiteral(": ") + QLatin1String(detail));
+  }
   if (code != 0) return ErrorCodeText(code, client.LastErrorText());
   if (client.PageEnded()) return {};
   return WithReason(current, SiteAnswer(client.StatusCode(), client.ReasonPhrase()));

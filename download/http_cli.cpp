@@ -39,6 +39,7 @@ class THttpCli::Private : public ConnectionListener {
     delivered_ = 0;
     lastReply_ = {};
     cutShort_.reset();
+    replyFault_ = ReplyFault::None;
     requestLimits_ = limits;
     auto address = SplitHttpAddress(url);
     if (const auto* fault = std::get_if<AddressFault>(&address)) {
@@ -63,6 +64,7 @@ class THttpCli::Private : public ConnectionListener {
   const ReplyHeader& LastReply() const { return lastReply_; }
   bool PageEnded() const { return pageEnded_; }
   const std::optional<BodyCutShort>& CutShort() const { return cutShort_; }
+  ReplyFault Fault() const { return replyFault_; }
 
  private:
   void Send() {
@@ -109,6 +111,7 @@ class THttpCli::Private : public ConnectionListener {
   void OnConnectionEnded(std::uint16_t code, const QString& reason) override {
     lastErrorText = reason;
     cutShort_ = connection.CutShort();
+    replyFault_ = connection.Fault();
     EndRequest(code);
   }
 
@@ -158,6 +161,7 @@ class THttpCli::Private : public ConnectionListener {
   ReplyHeader lastReply_;        // of the last reply whose header was read
   bool pageEnded_ = false;       // the body of the last connection's reply ended
   std::optional<BodyCutShort> cutShort_;
+  ReplyFault replyFault_ = ReplyFault::None;
 };
 
 THttpCli::THttpCli(QObject* parent) : QObject(parent), d_(std::make_unique<Private>(*this)) {}
@@ -192,5 +196,7 @@ QByteArray THttpCli::ReasonPhrase() const {
 bool THttpCli::PageEnded() const { return d_->PageEnded(); }
 
 std::optional<BodyCutShort> THttpCli::CutShort() const { return d_->CutShort(); }
+
+ReplyFault THttpCli::Fault() const { return d_->Fault(); }
 
 }  // namespace updater

@@ -105,6 +105,9 @@ class THttpCli : public QObject {
   // length or its last chunk: such a body gets no OnDocEnd, and the request
   // ends with 10053. None for any other end.
   std::optional<BodyCutShort> CutShort() const;
+  // Why the request's last reply could not be read, where that ended the
+  // request; None for any other end.
+  ReplyFault Fault() const;
 
  private:
   class Private;

@@ -100,6 +100,8 @@ std::optional<BodyCutShort> HttpConnection::CutShort() const {
   return reader_ ? reader_->CutShort() : std::nullopt;
 }
 
+ReplyFault HttpConnection::Fault() const { return reader_ ? reader_->Fault() : ReplyFault::None; }
+
 void HttpConnection::OnLookedUp(const QHostInfo& info) {
   // The lookup is over; a connection, or the failure to make one, follows.
   SetStage(Stage::Connecting);

@@ -67,6 +67,8 @@ class HttpConnection {
   const ReplyHeader& Header() const;
   // How far the body of the reply got when the server's close cut it short.
   std::optional<BodyCutShort> CutShort() const;
+  // Why the reply being read, or the last one, could not be read; None when it could.
+  ReplyFault Fault() const;
 
  private:
   // Where the connection stands; SetStage alone changes it.

@@ -13,17 +13,6 @@ constexpr std::size_t kStatusPrefixSize = sizeof(kStatusPrefix) - 1;
 using ascii::EqualNoCase;
 using ascii::IsDigit;
 using ascii::TrimBlanks;
-
-std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (!IsDigit(c)) return std::nullopt;
-    value = std::min(kReplyNumberCap, value * 10 + static_cast<std::uint64_t>(c - '0'));
-  }
-  return value;
-}
-
 }  // namespace
 
 ReplyHeadReader::ReplyHeadReader(const ReplyLimits& limits)
@@ -83,7 +72,7 @@ void ReplyHeadReader::OnStatusLine(std::string_view line) {
       (line[kCodeAt] - '0') * 100 + (line[kCodeAt + 1] - '0') * 10 + (line[kCodeAt + 2] - '0');
   if (line.size() > kCodeAt + 4) header_.reason = std::string(line.substr(kCodeAt + 4));
   headerLines_ = 0;
-  lengthSeen_ = false;
+  framing_ = {};
   next_ = Line::Field;
 }
 
@@ -95,22 +84,14 @@ void ReplyHeadReader::OnFieldLine(std::string_view line) {
   const std::string_view name = TrimBlanks(line.substr(0, colon));
   const std::string_view value = TrimBlanks(line.substr(colon + 1));
   if (EqualNoCase(name, "content-length")) {
-    OnContentLength(value);
+    framing_.AddContentLength(value);
   } else if (EqualNoCase(name, "transfer-encoding")) {
-    header_.chunked = EqualNoCase(value, "chunked");
+    framing_.AddTransferEncoding(value);
   } else if (EqualNoCase(name, "location")) {
     header_.location = std::string(value);
   } else if (EqualNoCase(name, "www-authenticate")) {
     header_.basicAuthOffered = header_.basicAuthOffered || EqualNoCase(value.substr(0, 5), "Basic");
   }
-}
-
-// Two lengths that differ leave the body's end unknown.
-void ReplyHeadReader::OnContentLength(std::string_view value) {
-  const std::optional<std::uint64_t> length = ParseDecimal(value);
-  if (lengthSeen_ && length != header_.contentLength) return Fail(ReplyFault::ConflictingLength);
-  lengthSeen_ = true;
-  header_.contentLength = length;
 }
 
 // Any 1xx of HTTP/1.1 but 101 Switching Protocols (100 Continue, 103 Early
@@ -119,14 +100,25 @@ bool ReplyHeadReader::IsInterim() const {
   return header_.status >= 100 && header_.status <= 199 && header_.status != 101 && httpMinor_ == 1;
 }
 
+// A 1xx, 204 or 304 reply has no body, whatever its fields say.
+bool ReplyHeadReader::MayHaveBody() const {
+  return header_.status >= 200 && header_.status != 204 && header_.status != 304;
+}
+
 void ReplyHeadReader::OnHeadEnd() {
-  if (!IsInterim()) {
-    state_ = HeadState::Read;
+  if (IsInterim()) {
+    if (++interimReplies_ > limits_.maxInterimReplies) return Fail(ReplyFault::TooLarge);
+    headerBytes_ = 0;
+    next_ = Line::Status;
     return;
   }
-  if (++interimReplies_ > limits_.maxInterimReplies) return Fail(ReplyFault::TooLarge);
-  headerBytes_ = 0;
-  next_ = Line::Status;
+  if (MayHaveBody()) {
+    const BodyFraming framing = framing_.Resolve(httpMinor_);
+    if (framing.fault != ReplyFault::None) return Fail(framing.fault);
+    header_.chunked = framing.chunked;
+    header_.contentLength = framing.contentLength;
+  }
+  state_ = HeadState::Read;
 }
 
 void ReplyHeadReader::Fail(ReplyFault fault) {

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "download/line_reader.h"
+#include "download/reply_fault.h"
+#include "download/reply_framing.h"
 #include "download/reply_limits.h"
 
 namespace updater {
@@ -16,19 +18,10 @@ namespace updater {
 struct ReplyHeader {
   int status = 0;
   std::string reason;                          // the status line's text after the code, as sent
-  std::optional<std::uint64_t> contentLength;  // absent also when not a decimal number
+  std::optional<std::uint64_t> contentLength;  // absent when chunked or framed by the close
   bool chunked = false;
   std::optional<std::string> location;
   bool basicAuthOffered = false;  // a www-authenticate field begins with "Basic"
-};
-
-enum class ReplyFault {
-  None,
-  NotHttp,  // the first line is not an HTTP/1.0 or 1.1 status line, or a chunk size is not hex
-  ClosedInHeader,  // the connection ended in the middle of the header
-  ClosedInBody,    // it ended before the body's declared length or its last chunk
-  TooLarge,  // a line, the header or the body went beyond its limit, or too many interim replies
-  ConflictingLength,  // Content-Length fields with different values
 };
 
 enum class HeadState { Reading, Read, Failed };
@@ -56,8 +49,8 @@ class ReplyHeadReader {
   bool StatusPrefixMismatch(const char* data, std::size_t size) const;
   void OnStatusLine(std::string_view line);
   void OnFieldLine(std::string_view line);
-  void OnContentLength(std::string_view value);
   bool IsInterim() const;
+  bool MayHaveBody() const;
   void OnHeadEnd();
   void Fail(ReplyFault fault);
 
@@ -71,7 +64,7 @@ class ReplyHeadReader {
   std::size_t headerBytes_ = 0;
   std::size_t headerLines_ = 0;
   int interimReplies_ = 0;
-  bool lengthSeen_ = false;  // a Content-Length field came in this header
+  FramingFields framing_;  // of the reply being read
   bool begun_ = false;
 };
 

@@ -1,6 +1,6 @@
-// `updater --export` against a page that the server's close cuts short,
-// before its declared length or before its last chunk: it says so, ends with
-// exit code 1 and leaves the add-on file as it was.
+// `updater --export` against a page that the server's close cuts short, or
+// whose framing breaks the rules: it says so, ends with exit code 1 and leaves
+// the add-on file as it was. Framed within the rules, the page is exported.
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,14 @@ using test::ScriptedServer;
 using test::WriteFile;
 
 // Two members, each link seven lines above its points.
+const QByteArray kFirstRows =
+    "<a href=\"viewmember.php?s=&amp;name=Zorvak\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">120</td>\n";
 const QByteArray kPage =
-    "<a href=\"viewmember.php?name=Zorvak\">\n1\n2\n3\n4\n5\n6\n<td>120</td>\n"
-    "<a href=\"viewmember.php?name=Vexmar\">\n1\n2\n3\n4\n5\n6\n<td>75</td>\n";
+    kFirstRows +
+    "<a href=\"viewmember.php?s=&amp;name=Vexmar\">\n1\n2\n3\n4\n5\n6\n<td class=\"p\">75</td>\n";
 
-TEST(CutPageExportTest, APageCutShortFailsAndLeavesTheFileAsItWas) {
-  for (const test::CutPage& c : test::CutPages(kPage)) {
+TEST(CutPageExportTest, APageCutShortOrFramedAgainstTheRulesFailsAndLeavesTheFileAsItWas) {
+  for (const test::CutPage& c : test::CutPages(kPage, kFirstRows.size())) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     ScriptedServer server({{c.reply}});
@@ -42,6 +44,14 @@ TEST(CutPageExportTest, APageCutShortFailsAndLeavesTheFileAsItWas) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000))
         << c.label;
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.label;
+    if (c.status.isEmpty()) {
+      EXPECT_EQ(program.exitCode(), 0)
+          << c.label << ": " << program.readAllStandardError().toStdString();
+      const QByteArray file = FileBytes(folder.filePath("Quorvane.lua"));
+      EXPECT_TRUE(file.contains("[\"Zorvak\"] = 120") && file.contains("[\"Vexmar\"] = 75"))
+          << c.label << ": " << file.toStdString();
+      continue;
+    }
     EXPECT_EQ(program.exitCode(), 1) << c.label;
     EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()).trimmed(), c.status) << c.label;
     EXPECT_TRUE(program.readAllStandardOutput().isEmpty()) << c.label;

@@ -202,13 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplyState::Reading,
                    ReplyFault::None,
                    200},
-        ReaderCase{"NonDecimalLengthCountsAsAbsent",
-                   "HTTP/1.0 200 OK\r\nContent-Length: 1e3\r\n\r\nabc",
-                   true,
-                   {"begin", "data:abc", "end"},
-                   ReplyState::Complete,
-                   ReplyFault::None,
-                   200},
+        // A length that is no decimal number leaves the body's end unknown,
+        // even where the close comes after what looks like the whole body.
+        ReaderCase{"NonDecimalLengthFailsTheReply",
+                   "HTTP/1.0 200 OK\r\nContent-Length: 1e3\r\n\r\nabc", true, kNoBody,
+                   ReplyState::Failed, ReplyFault::InvalidLength},
         // A close short of the declared length or of the last chunk fails the
         // reply, and its body gets no end; at the exact length it is whole.
         ReaderCase{"DeclaredLengthCutShortByClose",
@@ -428,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kNoBody, ReplyState::Failed, ReplyFault::ConflictingLength},
         ReaderCase{"NumberAndNonNumberContentLengths",
                    "HTTP/1.1 200 OK\r\nContent-Length: x\r\nContent-Length: 5\r\n\r\nhello", false,
-                   kNoBody, ReplyState::Failed, ReplyFault::ConflictingLength},
+                   kNoBody, ReplyState::Failed, ReplyFault::InvalidLength},
         ReaderCase{"RepeatedEqualContentLengths",
                    "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 05\r\n\r\nhello!",
                    false,

@@ -288,7 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReplyCase{"DifferingContentLengths",
                         Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 10\r\nContent-Length: " +
                                  QByteArray::number(kPage.size()) + "\r\n\r\n" + kPage},
-                        ErrorText(wsa::kProtocolType), 0},
+                        QStringLiteral("Error code: 10041 (the server's reply is not HTTP or "
+                                       "breaks its rules: it gives two different lengths)"),
+                        0},
         BrokenReplyCase{
             "LocationHostWithNul",
             Exchange{QByteArray(
