@@ -37,9 +37,10 @@ class TlsTest : public ::testing::Test {
   // Serves kReply with an authority that the system's store trusts, and
   // skips where the store cannot be written.
   void ServeSystemTrusted() {
-    ASSERT_NO_FATAL_FAILURE(MakeAuthority(Trust::kSystemStore));
     std::string why;
-    if (!systemStore_.Install(*authority_, why)) GTEST_SKIP() << why;
+    if (!SystemTrustedAuthority::Available(why)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(MakeAuthority(Trust::kSystemStore));
+    ASSERT_TRUE(systemStore_.Install(*authority_, why)) << why;
     StartServer(Trust::kSystemStore);
   }
 

@@ -49,17 +49,33 @@ view_processes() {
   done
 }
 
+# The processes of the view of the process $1 named $2 (a name is cut to
+# 15 bytes), zombies left out.
+in_view() {
+  pgrep --ns "$1" --nslist mnt -r R,S,D,T -x -- "${2:0:15}"
+}
+
 # True when the store that the process $1 sees trusts an authority that the
-# machine's does not hold (update-ca-certificates has put it into the bundle
+# machine's did not hold (update-ca-certificates has put it into the bundle
 # /etc/ssl/certs/ca-certificates.crt), and a process of its view runs PROGRAM.
-# Keeps the authority's certificate in $work/authority.pem.
+# Keeps the authority's certificate in $work/authority.pem. While
+# update-ca-certificates is still putting the authority in, PROGRAM is
+# stopped, so that the case cannot take it out again before that moment.
 at_worst_moment() {
-  local root=/proc/$1/root crt
+  local root=/proc/$1/root crt cases
+  cases=$(in_view "$1" "$program") || return 1
   for crt in "$root"/usr/local/share/ca-certificates/*.crt; do
-    ! cmp -s "$crt" "/usr/local/share/ca-certificates/${crt##*/}" || continue
+    ! cmp -s "$crt" "$work/local-before/${crt##*/}" || continue
     cp "$crt" "$work/authority.pem" 2>/dev/null || continue
-    grep -qxF "$(sed -n 2p "$work/authority.pem")" "$root/etc/ssl/certs/ca-certificates.crt" || continue
-    cat "$root"/proc/[0-9]*/comm 2>/dev/null | grep -q "^${program:0:15}" && return 0
+    grep -qxF "$(sed -n 2p "$work/authority.pem")" "$root/etc/ssl/certs/ca-certificates.crt" && return 0
+    # shellcheck disable=SC2086 # $cases is a list of process ids
+    if in_view "$1" update-ca-certificates >/dev/null; then
+      kill -STOP $cases
+      # Not once the case has begun to take it out.
+      [ -f "$crt" ] || kill -CONT $cases
+    else
+      kill -CONT $cases  # nothing puts it in now: the case goes on
+    fi
   done
   return 1
 }
@@ -71,6 +87,7 @@ any_process_in() {
 }
 
 snapshot >"$work/before"
+cp -a /usr/local/share/ca-certificates "$work/local-before"
 touch "$work/start"
 setsid "$@" >"$work/output" 2>&1 &
 run=$!

@@ -35,15 +35,17 @@ make_view() {
 
 if [ "${1:-}" != --inside ]; then
   [ $# -ge 2 ] || { echo "usage: $0 SCRATCH COMMAND [ARGUMENT...]" >&2; exit 2; }
+  # TMPDIR names it, so from wherever the command goes.
+  scratch=$(cd "$1" 2>/dev/null && pwd) || scratch=$1
+  shift
   view="unshare --mount --propagation private --pid --fork --kill-child --mount-proc"
   # shellcheck disable=SC2086 # $view is a list of words
   if why=$($view true 2>&1); then
     # shellcheck disable=SC2086
-    exec $view sh "$0" --inside "$(readlink /proc/self/ns/mnt)" "$@"
+    exec $view sh "$0" --inside "$(readlink /proc/self/ns/mnt)" "$scratch" "$@"
   fi
   UPDATER_TEST_NO_TRUST_VIEW="no private view of the trust store could be made: ${why:-unshare failed}"
   export UPDATER_TEST_NO_TRUST_VIEW
-  shift
   exec "$@"
 fi
 

@@ -163,7 +163,7 @@ void TlsServer::OnBytes(QTcpSocket* socket) {
 SystemTrustedAuthority::SystemTrustedAuthority(std::string name) : name_(std::move(name)) {}
 
 #ifdef _WIN32
-bool SystemTrustedAuthority::Install(const TestAuthority&, std::string& why) {
+bool SystemTrustedAuthority::Available(std::string& why) {
   if (qEnvironmentVariableIsSet("UPDATER_TEST_SYSTEM_TLS_PORT")) return true;
   why = qEnvironmentVariable("UPDATER_TEST_NO_TRUST_VIEW",
                              QStringLiteral("no authority in the system store: "
@@ -173,22 +173,35 @@ bool SystemTrustedAuthority::Install(const TestAuthority&, std::string& why) {
   return false;
 }
 
+bool SystemTrustedAuthority::Install(const TestAuthority&, std::string&) { return true; }
+
 SystemTrustedAuthority::~SystemTrustedAuthority() = default;
 #else
-bool SystemTrustedAuthority::Install(const TestAuthority& authority, std::string& why) {
+bool SystemTrustedAuthority::Available(std::string& why) {
   if (QStandardPaths::findExecutable(QStringLiteral("update-ca-certificates")).isEmpty() &&
       !QFileInfo::exists(QStringLiteral("/usr/sbin/update-ca-certificates"))) {
     why = "update-ca-certificates is not installed";
     return false;
   }
-  if (!InPrivateView(why)) return false;
+  return InPrivateView(why);
+}
+
+bool SystemTrustedAuthority::Install(const TestAuthority& authority, std::string& error) {
+  std::string why;
+  if (!Available(why)) {
+    error = "the store cannot be written here: " + why;
+    return false;
+  }
   const QString path = LocalAuthorityPath(name_);
+  // The view's copy of one that the machine's store holds under that name
+  // (one that tests which wrote that store left when they were killed).
+  QFile::remove(path);
   if (!QFile::copy(authority.CertificatePath(), path)) {
-    why = "cannot write " + path.toStdString();
+    error = "cannot write " + path.toStdString();
     return false;
   }
   installed_ = true;
-  return UpdateSystemStore({}, why);
+  return UpdateSystemStore({}, error);
 }
 
 // The next case of the same process finds the view's store as it began. A

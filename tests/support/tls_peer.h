@@ -81,9 +81,12 @@ class SystemTrustedAuthority {
   SystemTrustedAuthority(const SystemTrustedAuthority&) = delete;
   SystemTrustedAuthority& operator=(const SystemTrustedAuthority&) = delete;
   ~SystemTrustedAuthority();
-  // False, with why in `why`, where the store cannot be written here or is
-  // not a private view.
-  bool Install(const TestAuthority& authority, std::string& why);
+  // False, with why in `why`, where this machine gives no private view of the
+  // store to write, so that the case skips.
+  static bool Available(std::string& why);
+  // False, with why in `error`, where putting the authority in failed. Only
+  // where Available.
+  bool Install(const TestAuthority& authority, std::string& error);
 
  private:
   std::string name_;
