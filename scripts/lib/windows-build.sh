@@ -4,6 +4,8 @@
 source "$root/scripts/lib/debian-source.sh"
 # shellcheck source=windows-kit.sh
 source "$root/scripts/lib/windows-kit.sh"
+# shellcheck source=reproducible.sh
+source "$root/scripts/lib/reproducible.sh"
 
 WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-$root/build-windows}
 # Debian's wine64 puts no wine on PATH.

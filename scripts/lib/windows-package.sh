@@ -12,6 +12,8 @@
 #     folder's three shortcuts, the program started from its shortcut (which
 #     starts it in %APPDATA%\Updater, where config.ini must appear), a silent
 #     uninstall that removes everything but config.ini.
+# Both hold their files with the commit's time, in byte order of their names
+# (see reproducible.sh), so the same commit gives the same bytes.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=windows-build.sh
@@ -70,9 +72,17 @@ add_documents() {
   if grep -q '@[A-Z]*@' "$stage/README.txt"; then fail "README.txt holds a placeholder"; fi
 }
 
+# The zip and the installer keep each file's time and the zip its mode: the
+# commit's time (see reproducible.sh) and modes that no umask chose.
+pin_stage_times_and_modes() {
+  chmod -R u=rwX,go=rX "$stage"
+  [ -z "${SOURCE_DATE_EPOCH:-}" ] || find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+# Names in byte order, times in UTC, no owners or extra times (-X).
 make_zip() {
   rm -f "$zip"
-  (cd "$(dirname "$stage")" && cmake -E tar cf "$zip" --format=zip "$name")
+  (cd "$(dirname "$stage")" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -q "$zip" -@)
 }
 
 # The installer's File commands and the uninstaller's matching removals.
@@ -88,12 +98,12 @@ make_installer() {
     while IFS= read -r file; do
       echo "File \"$stage/${dir#./}/$file\"" >>"$lists/install.nsh"
       echo "Delete \"$windir\\$file\"" >>"$lists/uninstall.nsh"
-    done < <(find "$stage/$dir" -maxdepth 1 -type f -printf '%f\n' | sort)
-  done < <(cd "$stage" && find . -type d | sort)
+    done < <(find "$stage/$dir" -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort)
+  done < <(cd "$stage" && find . -type d | LC_ALL=C sort)
   # Folders last, deepest first; RMDir leaves any folder that is not empty.
   while IFS= read -r dir; do
     [ "$dir" = . ] || echo "RMDir \"\$INSTDIR\\${dir#./}\"" | tr / '\\' >>"$lists/uninstall.nsh"
-  done < <(cd "$stage" && find . -type d | sort -r)
+  done < <(cd "$stage" && find . -type d | LC_ALL=C sort -r)
   rm -f "$setup"
   makensis -V2 -DVERSION="$version" -DICON="$root/packaging/updater.ico" \
     -DFILES="$lists/install.nsh" -DUNFILES="$lists/uninstall.nsh" -DOUTFILE="$setup" \
@@ -102,6 +112,7 @@ make_installer() {
 
 check_dll_closure
 add_documents
+pin_stage_times_and_modes
 make_zip
 make_installer
 echo "Zip: $zip"
