@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "app/displayed_text.h"
+#include "app/status_texts.h"
 
 namespace updater {
 
@@ -65,7 +65,7 @@ void ShowingExceptions(Body&& body) {
   try {
     body();
   } catch (const std::exception& error) {
-    TApplication::ShowException(Decoded(error.what()));
+    TApplication::ShowException(FailureText(error));
   } catch (...) {
     TApplication::ShowException(QString());
   }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <cstdint>
@@ -10,9 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/console.h"
 #include "app/displayed_text.h"
+#include "app/refresh_log.h"
 #include "app/shown_line.h"
 #include "app/standings_refresh.h"
 #include "app/status_texts.h"
@@ -24,10 +27,12 @@ namespace {
 constexpr int kSucceeded = 0;
 constexpr int kNotExported = 1;
 constexpr int kNotUnderstood = 2;
+constexpr int kLogNotWritten = 3;
 
 const QString kExportOption = QStringLiteral("--export");
 const QString kAllowEmptyOption = QStringLiteral("--allow-empty");
 const QString kVerboseOption = QStringLiteral("--verbose");
+const QString kLogOption = QStringLiteral("--log");
 
 QString HelpText() {
   return UsageLine() + QStringLiteral(
@@ -43,11 +48,14 @@ QString HelpText() {
                            "  --verbose        lists each new, gone and changed member, with its "
                            "old and new\n"
                            "                   points\n"
+                           "  --log LOG        adds the result as one dated line to the file LOG "
+                           "(in the\n"
+                           "                   current folder unless LOG names another)\n"
                            "  --help           shows this text\n"
                            "  --version        shows the program's version\n"
                            "Exit codes: 0 exported, 1 not exported (the reason goes to standard "
                            "error),\n"
-                           "2 options not understood.");
+                           "2 options not understood, 3 the line for --log could not be written.");
 }
 
 CommandLine Asking(CommandLine::Action action) {
@@ -76,6 +84,18 @@ bool TakeExport(CommandLine& command, const QStringList& arguments, qsizetype& a
   return true;
 }
 
+// The value of an option that takes one, in the next argument or after "=";
+// nothing where it has none.
+std::optional<QString> TakeValue(const QString& option, const QStringList& arguments,
+                                 qsizetype& at) {
+  const QString& argument = arguments[at];
+  if (argument.startsWith(option + QLatin1Char('='))) return argument.mid(option.size() + 1);
+  if (argument != option || at + 1 >= arguments.size() ||
+      arguments[at + 1].startsWith(QLatin1Char('-')))
+    return std::nullopt;
+  return arguments[++at];
+}
+
 // Runs "Parse" of `url` to the end of its request. True when the request
 // brought a page that was read to its end; else the status says why.
 bool FetchedWhole(StandingsRefresh& refresh, const std::string& url) {
@@ -90,39 +110,63 @@ bool FetchedWhole(StandingsRefresh& refresh, const std::string& url) {
   return errCode == 0 && refresh.PageReadWhole();
 }
 
-int Failed(const QString& reason) {
-  PrintLine(stderr, reason);
-  return kNotExported;
-}
+// Where the export's result goes: standard output or error, and with --log
+// the log too, as one dated line that is also what is printed.
+class ResultReport {
+ public:
+  explicit ResultReport(QString log) : log_(std::move(log)) {}
+
+  // The reason's lines are printed one under the other.
+  int Failed(const QStringList& reason) const { return Report(stderr, reason, kNotExported); }
+  int Failed(const QString& reason) const { return Failed(QStringList{reason}); }
+  int Succeeded(const QString& result) const { return Report(stdout, {result}, kSucceeded); }
+
+ private:
+  int Report(std::FILE* stream, const QStringList& result, int exitCode) const {
+    if (log_.isEmpty()) {
+      PrintLine(stream, result.join(QLatin1Char('\n')));
+      return exitCode;
+    }
+    const QString line = LogLine(QDateTime::currentDateTime(), result);
+    PrintLine(stream, line);
+    const QString notWritten = AppendLogLine(log_, line);
+    if (notWritten.isEmpty()) return exitCode;
+    PrintLine(stderr, notWritten);
+    return kLogNotWritten;
+  }
+
+  QString log_;
+};
 
 // The export of the window, with the file named on the command line or
 // remembered from the window's last export. A read that stopped early fails
 // here, as the file would lack the members after the stop.
-int Export(const CommandLine& command) {
+int Export(const CommandLine& command, const ResultReport& report) {
   const WindowSettings settings =
       LoadSettings(ConfigDirFrom(QDir::currentPath()) + QStringLiteral("config.ini"));
   const QString target =
       command.file.isEmpty() ? ExportFileFromSettings(settings.exportFile) : command.file;
   if (target.isEmpty())
-    return Failed(QStringLiteral(
+    return report.Failed(QStringLiteral(
         "No file to export to: name one (updater --export FILE) or export once from the window"));
   StandingsRefresh refresh;
   refresh.SetAllowFloats(settings.allowFloats);
-  if (!FetchedWhole(refresh, settings.url)) return Failed(refresh.Status());
+  if (!FetchedWhole(refresh, settings.url)) return report.Failed(refresh.Status());
   const std::optional<AddOnFile> file = refresh.MakeAddOnFile(settings);
-  if (!file) return Failed(refresh.Status());
+  if (!file) return report.Failed(refresh.Status());
   const QString readText = refresh.Status();
   // A failed save throws, and its message is printed.
   if (!refresh.Save(target, *file, [&] { return command.allowEmpty; }))
-    return Failed(readText + QLatin1Char('\n') + QLatin1String(kNotExportedText) +
-                  QStringLiteral(": the page has no members and ") + ShownPath(target) +
-                  QStringLiteral(" lists some; --allow-empty replaces it"));
-  PrintLine(stdout, refresh.Status());
+    return report.Failed(QStringList{
+        readText, QLatin1String(kNotExportedText) +
+                      QStringLiteral(": the page has no members and ") + ShownPath(target) +
+                      QStringLiteral(" lists some; --allow-empty replaces it")});
+  const int exitCode = report.Succeeded(refresh.Status());
   if (command.verbose) {
     for (const std::string& line : ChangeLines(refresh.Changes()))
       PrintLine(stdout, Decoded(ShownLine(line)));
   }
-  return kSucceeded;
+  return exitCode;
 }
 
 }  // namespace
@@ -138,6 +182,10 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       command.allowEmpty = true;
     } else if (argument == kVerboseOption) {
       command.verbose = true;
+    } else if (argument == kLogOption || argument.startsWith(kLogOption + QLatin1Char('='))) {
+      const std::optional<QString> log = TakeValue(kLogOption, arguments, at);
+      if (!log || log->isEmpty()) return NotUnderstood(QStringLiteral("--log needs a file"));
+      command.log = *log;
     } else if (argument == kExportOption || argument.startsWith(kExportOption + QLatin1Char('='))) {
       if (!TakeExport(command, arguments, at))
         return NotUnderstood(QStringLiteral("--export given twice"));
@@ -147,15 +195,19 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       return NotUnderstood(QStringLiteral("unexpected argument ") + argument);
     }
   }
-  if (command.action != CommandLine::Action::Export)
-    return NotUnderstood((command.allowEmpty ? kAllowEmptyOption : kVerboseOption) +
-                         QStringLiteral(" goes with --export"));
+  if (command.action != CommandLine::Action::Export) {
+    const QString& given = command.allowEmpty ? kAllowEmptyOption
+                           : command.verbose  ? kVerboseOption
+                                              : kLogOption;
+    return NotUnderstood(given + QStringLiteral(" goes with --export"));
+  }
   return command;
 }
 
 QString UsageLine() {
   return QStringLiteral(
-      "usage: updater [--export [FILE] [--allow-empty] [--verbose]] [--help] [--version]");
+      "usage: updater [--export [FILE] [--allow-empty] [--verbose] [--log LOG]] [--help] "
+      "[--version]");
 }
 
 int RunCommandLine(int argc, char** argv) {
@@ -163,12 +215,14 @@ int RunCommandLine(int argc, char** argv) {
   const QCoreApplication application(argc, argv);
   const CommandLine command = ReadCommandLine(ProgramArguments(argc, argv));
   switch (command.action) {
-    case CommandLine::Action::Export:
+    case CommandLine::Action::Export: {
+      const ResultReport report(command.log);
       try {
-        return Export(command);
+        return Export(command, report);
       } catch (const std::exception& error) {
-        return Failed(Decoded(error.what()));
+        return report.Failed(FailureText(error));
       }
+    }
     case CommandLine::Action::Help:
       PrintLine(stdout, HelpText());
       return kSucceeded;

@@ -15,6 +15,7 @@ struct CommandLine {
   QString file;  // the FILE of --export; empty for the remembered file
   bool allowEmpty = false;
   bool verbose = false;  // each changed member on a line of its own after the export
+  QString log;           // the log that --log names, for the run's dated line; empty for none
   QString problem;       // what was not understood, for Action::Usage
 };
 
@@ -26,7 +27,9 @@ QString UsageLine();
 
 // Runs the command line and gives the exit code: 0 for a done export, --help
 // and --version; 1 for an export that failed, with the reason on standard
-// error and the file left as it was; 2 for arguments not understood.
+// error and the file left as it was; 2 for arguments not understood; 3 when
+// the line for --log's file could not be written (what the export did is
+// printed).
 int RunCommandLine(int argc, char** argv);
 
 }  // namespace updater

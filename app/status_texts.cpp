@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "app/displayed_text.h"
+#include "app/refresh_faults.h"
 #include "download/http_cli.h"
 #include "download/low_speed_meter.h"
 #include "download/socket_errors.h"
+#include "files/file_saver.h"
 #include "files/path_bytes.h"
 #include "settings/bid_settings.h"
 #include "standings/classic_page_reader.h"
@@ -90,6 +93,10 @@ std::optional<QString> LimitReason(std::uint16_t code) {
   }
   return std::nullopt;
 }
+
+// An https address of a site that speaks only http.
+constexpr char kAnswersWithoutTls[] =
+    "the site answers without TLS: write http:// instead of https:// at the address's start";
 
 constexpr char kNoMemberLinks[] = "no member links on this page";
 constexpr char kNoMembers[] = "no members on this page";
@@ -197,6 +204,8 @@ QString ErrorCodeText(std::uint16_t code, const QString& failureText) {
 QString RequestDoneText(const THttpCli& client, std::uint16_t code, const QString& current) {
   if (const std::optional<BodyCutShort> cut = client.CutShort())
     return WithReason(ErrorNumberText(code), CutShortReason(*cut));
+  if (code == wsa::kAccessDenied && client.AnsweredWithoutTls())
+    return WithReason(ErrorNumberText(code), QLatin1String(kAnswersWithoutTls));
   if (const char* detail = FramingFaultDetail(client.Fault())) {
     return WithReason(ErrorNumberText(code), QLatin1String(Find(Said::ErrorNumber, code)) +
                                                  QStringLiteral(": ") + QLatin1String(detail));
@@ -237,10 +246,21 @@ QString StatusAfterReading(const MembersRead& read, const THttpCli& client) {
   return QLatin1String(kFileDownloadedText);
 }
 
+namespace {
+
+// `Max dkps: "5o0"`: a field's caption and what it holds.
+QString FieldHolding(std::string_view caption, std::string_view typed) {
+  return Decoded(caption) + QStringLiteral(": \"") + Decoded(typed) + QLatin1Char('"');
+}
+
+QString NotANumberText(const BidNumberField& field, std::string_view typed) {
+  return FieldHolding(field.caption, typed) + QStringLiteral(" is not a number");
+}
+
+}  // namespace
+
 QString NumericFieldsErrorText(const BidNumberField& field, std::string_view typed) {
-  return WithReason(QLatin1String(kNumericFieldsErrorText),
-                    Decoded(field.caption) + QStringLiteral(": \"") + Decoded(typed) +
-                        QStringLiteral("\" is not a number"));
+  return WithReason(QLatin1String(kNumericFieldsErrorText), NotANumberText(field, typed));
 }
 
 QString ShownPath(const QString& path) {
@@ -254,8 +274,65 @@ QString ExportedText(std::size_t members, const QString& path) {
 }
 
 QString ReplaceWithEmptyListQuestion(const QString& path) {
-  return QStringLiteral("The member list is empty. Replace ") + ShownPath(path) +
-         QStringLiteral(" with a file without members?");
+  return QStringLiteral("The member list is empty. Replace\n") + ShownPath(path) +
+         QStringLiteral("\nwith a file without members?");
+}
+
+namespace {
+
+constexpr std::pair<FileFault, const char*> kFileFailureReasons[] = {
+    {FileFault::kAccessDenied, "access is denied"},
+    {FileFault::kFolderMissing, "the folder does not exist"},
+    {FileFault::kDiskFull, "the disk is full"},
+    {FileFault::kQuotaFull, "your disk quota is used up"},
+    {FileFault::kReadOnlyDisk, "the disk is read-only"},
+    {FileFault::kNameTooLong, "the name is longer than the folder allows"},
+    {FileFault::kNameNotAllowed, "the folder does not allow that name"},
+    {FileFault::kIsAFolder, "it is a folder"},
+    {FileFault::kNotAFile, "it is a device or a pipe, not a file"},
+    {FileFault::kFileTooLarge, "the file is larger than the system allows"},
+    {FileFault::kInUse, "another program holds the file open"},
+    {FileFault::kLinkLoop, "its links lead round in a loop"},
+    {FileFault::kDeviceError, "the disk reported a fault"},
+};
+
+}  // namespace
+
+QString FileFailureReason(const FileFailure& failure) {
+  for (const auto& [fault, reason] : kFileFailureReasons) {
+    if (fault == failure.fault) return QLatin1String(reason);
+  }
+  if (failure.fault == FileFault::kNone) return {};
+  return QStringLiteral("system error ") + QString::number(failure.systemCode);
+}
+
+QString FailureText(const std::exception& error) {
+  const QString message = Decoded(error.what());
+  const auto* save = dynamic_cast<const EFileSaveError*>(&error);
+  const QString reason = save ? FileFailureReason(save->Failure()) : QString();
+  return reason.isEmpty() ? message : WithReason(message, reason);
+}
+
+QString RefreshFaultText(const RefreshFault& fault) {
+  if (fault.number) return NotANumberText(*fault.number, fault.typed);
+  return FieldHolding("URL", fault.typed) + QStringLiteral(" is no address to download from: ") +
+         QLatin1String(Find(Said::ErrorNumber, wsa::kInvalidArgument));
+}
+
+QString RefreshFailureText(const RefreshFault& fault) {
+  if (fault.number) return NumericFieldsErrorText(*fault.number, fault.typed);
+  return ErrorCodeText(wsa::kInvalidArgument, QString());
+}
+
+QString CloseWithRefreshFaultsQuestion(const std::vector<RefreshFault>& faults) {
+  QString question = QStringLiteral("A refresh cannot use these values:\n");
+  for (const RefreshFault& fault : faults) question += RefreshFaultText(fault) + QLatin1Char('\n');
+  return question +
+         QStringLiteral(
+             "\nconfig.ini keeps them as they are, and every refresh from it (updater --export, "
+             "a scheduled refresh) then fails with:\n") +
+         RefreshFailureText(faults.front()) +
+         QStringLiteral("\n\nGo back and correct them, or close anyway?");
 }
 
 }  // namespace updater

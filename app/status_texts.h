@@ -7,8 +7,12 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "files/file_faults.h"
 
 #include "standings/page_read.h"
 
@@ -66,7 +70,36 @@ QString ShownPath(const QString& path);
 // "Exported N members to PATH", or "Exported 1 member to PATH".
 QString ExportedText(std::size_t members, const QString& path);
 
-// The question before an empty member list replaces a file that lists members.
+// The question before an empty member list replaces a file that lists members,
+// with the path on a line of its own.
 QString ReplaceWithEmptyListQuestion(const QString& path);
+
+// The texts of a save that failed.
+
+// Why the system refused a save, in plain words: "access is denied", "the
+// folder does not exist", "the disk is full"; "system error N" for a cause
+// without words of its own; empty where the system gave no reason.
+QString FileFailureReason(const FileFailure& failure);
+
+// The text of what a step threw, as the message box and the command line
+// show it: a failed save's message is followed by its reason in parentheses,
+// "Cannot create file C:\ro\Quorvane.lua (access is denied)".
+QString FailureText(const std::exception& error);
+
+// The texts of a value that a refresh cannot use (app/refresh_faults.h).
+
+struct RefreshFault;
+
+// What the status line says while it is typed: `Max dkps: "5o0" is not a
+// number`, or `URL: "http://" is no address to download from: <reason>`.
+QString RefreshFaultText(const RefreshFault& fault);
+
+// What a refresh ends with on the value, as `updater --export` prints it: the
+// export's NumericFieldsErrorText, or the request's "Error code: 10022 (...)".
+QString RefreshFailureText(const RefreshFault& fault);
+
+// The question before the window closes with `faults` (at least one) in its
+// fields: each of them, and what a refresh from config.ini then fails with.
+QString CloseWithRefreshFaultsQuestion(const std::vector<RefreshFault>& faults);
 
 }  // namespace updater

@@ -23,13 +23,16 @@
 
 #include "app/application.h"
 #include "app/displayed_text.h"
+#include "app/locale_separator.h"
 #include "app/member_list_model.h"
+#include "app/refresh_faults.h"
 #include "app/save_dialog.h"
 #include "app/shown_line.h"
 #include "app/standings_refresh.h"
 #include "app/status_bar.h"
 #include "app/status_texts.h"
 #include "app/window_frame.h"
+#include "app/window_questions.h"
 
 namespace updater {
 
@@ -301,6 +304,8 @@ void TFormUpdate::BindHandlers() {
   connect(Edit1, &QLineEdit::returnPressed, this,
           [this] { TApplication::Guarded([this] { BitBtn1Click(); }); });
   connect(CheckBox1, &QCheckBox::toggled, refresh_, &StandingsRefresh::SetAllowFloats);
+  for (QLineEdit* field : RefreshFields())
+    connect(field, &QLineEdit::textChanged, this, [this, field] { ShowRefreshFaults(field); });
   connect(refresh_, &StandingsRefresh::SessionConnected, this, [this](const QString& status) {
     TApplication::Guarded([&] { HttpCli1SessionConnected(status); });
   });
@@ -323,11 +328,21 @@ std::array<QLineEdit*, 5> TFormUpdate::NumberFields() const {
   return {Edit2, Edit3, Edit4, Edit5, Edit6};
 }
 
+// The address and the bid numbers: what a refresh reads of the fields.
+std::array<QLineEdit*, 6> TFormUpdate::RefreshFields() const {
+  return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
+}
+
 std::array<QCheckBox*, 3> TFormUpdate::SwitchFields() const {
   return {CheckBox2, CheckBox3, CheckBox4};
 }
 
 void TFormUpdate::closeEvent(QCloseEvent* event) {
+  const std::vector<RefreshFault> faults = RefreshFaults();
+  if (!faults.empty() && !CloseWithRefreshFaultsConfirmed(faults)) {
+    event->ignore();
+    return;
+  }
   event->accept();
   // Closing the main window ends the event loop, whatever else is open.
   QCoreApplication::quit();
@@ -368,11 +383,58 @@ void TFormUpdate::SaveSettingsReportingFailure() const {
     SaveSettings(ConfigDir + QStringLiteral("config.ini"), CurrentSettings());
   } catch (const std::exception& error) {
     // The program is ending; the user still learns that the values were not kept.
-    TApplication::ShowException(Decoded(error.what()));
+    TApplication::ShowException(FailureText(error));
   }
 }
 
-void TFormUpdate::SetStatus(const QString& text) { StatusBar1->SetSimpleText(text); }
+void TFormUpdate::SetStatus(const QString& text) {
+  refreshFaultShown_ = false;
+  StatusBar1->SetSimpleText(text);
+}
+
+std::vector<RefreshFault> TFormUpdate::RefreshFaults() const {
+  return updater::RefreshFaults(Bytes(Edit1, read_.url), CurrentBidSettings(),
+                                LocaleDecimalSeparator());
+}
+
+QLineEdit* TFormUpdate::FieldOf(const RefreshFault& fault) const {
+  if (!fault.number) return Edit1;
+  return NumberFields()[static_cast<std::size_t>(fault.number - std::begin(kBidNumberFields))];
+}
+
+void TFormUpdate::ShowRefreshFaults(const QLineEdit* edited) {
+  const std::vector<RefreshFault> faults = RefreshFaults();
+  for (QLineEdit* field : RefreshFields()) UnmarkRefusedValue(*field);
+  for (const RefreshFault& fault : faults)
+    MarkRefusedValue(*FieldOf(fault), RefreshFaultText(fault));
+  if (faults.empty()) {
+    if (refreshFaultShown_) SetStatus(statusBeforeFault_);
+    return;
+  }
+  const auto named = std::find_if(faults.begin(), faults.end(), [&](const RefreshFault& fault) {
+    return FieldOf(fault) == edited;
+  });
+  if (!refreshFaultShown_) statusBeforeFault_ = StatusBar1->SimpleText();
+  SetStatus(RefreshFaultText(named == faults.end() ? faults.front() : *named));
+  refreshFaultShown_ = true;
+}
+
+// Going back is the default: a closing window is no moment to lose the
+// scheduled refresh by a slip of Enter.
+bool TFormUpdate::CloseWithRefreshFaultsConfirmed(const std::vector<RefreshFault>& faults) {
+  QMessageBox question(this);
+  MakeWindowQuestion(question, *this, "CloseWithRefusedValuesQuestion",
+                     CloseWithRefreshFaultsQuestion(faults));
+  QPushButton* goBack = question.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
+  goBack->setObjectName(QStringLiteral("GoBackButton"));
+  QPushButton* closeAnyway =
+      question.addButton(QStringLiteral("Close anyway"), QMessageBox::DestructiveRole);
+  closeAnyway->setObjectName(QStringLiteral("CloseAnywayButton"));
+  question.setDefaultButton(goBack);
+  question.setEscapeButton(goBack);
+  question.exec();
+  return question.clickedButton() == closeAnyway;
+}
 
 void TFormUpdate::BitBtn1Click() { FetchStandings(); }
 
@@ -420,10 +482,10 @@ void TFormUpdate::SaveExport(const QString& path, const AddOnFile& file) {
 }
 
 bool TFormUpdate::ReplaceWithEmptyListConfirmed(const QString& path) {
-  QMessageBox question(
-      QMessageBox::Question, ApplicationTitle(QCoreApplication::applicationFilePath()),
-      ReplaceWithEmptyListQuestion(path), QMessageBox::Yes | QMessageBox::No, this);
-  question.setObjectName(QStringLiteral("ReplaceWithEmptyListQuestion"));
+  QMessageBox question(this);
+  MakeWindowQuestion(question, *this, "ReplaceWithEmptyListQuestion", QString());
+  ShowLinesWhole(question, ReplaceWithEmptyListQuestion(path));
+  question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   question.setDefaultButton(QMessageBox::No);
   return question.exec() == QMessageBox::Yes;
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "settings/window_settings.h"
 
@@ -20,6 +21,7 @@ class QTreeView;
 namespace updater {
 
 struct AddOnFile;
+struct RefreshFault;
 class MemberListModel;
 class StandingsRefresh;
 class TSaveDialog;
@@ -80,12 +82,16 @@ class TFormUpdate : public QWidget {
   // The file of this run's last export, kept in config.ini at the end; empty
   // before the first.
   QString exportFile_;
+  // Whether the status line names a refused value, and what it showed before.
+  bool refreshFaultShown_ = false;
+  QString statusBeforeFault_;
 
   void FetchStandings();
 
   void CreateComponents();
   std::array<QLineEdit*, 5> NumberFields() const;
   std::array<QCheckBox*, 3> SwitchFields() const;
+  std::array<QLineEdit*, 6> RefreshFields() const;
   void CentreOnScreen();
   void SetTabOrder();
   void BindHandlers();
@@ -93,6 +99,14 @@ class TFormUpdate : public QWidget {
   WindowSettings CurrentSettings() const;
   BidSettings CurrentBidSettings() const;
   void SetStatus(const QString& text);
+  // The values a refresh from config.ini could not use, as the fields hold them.
+  std::vector<RefreshFault> RefreshFaults() const;
+  QLineEdit* FieldOf(const RefreshFault& fault) const;
+  // Marks each field that holds such a value, and names in the status line
+  // the one in `edited` or else the first; the status line's text before
+  // comes back once none is left.
+  void ShowRefreshFaults(const QLineEdit* edited);
+  bool CloseWithRefreshFaultsConfirmed(const std::vector<RefreshFault>& faults);
   void SaveSettingsReportingFailure() const;
   void SaveExport(const QString& path, const AddOnFile& file);
   bool ReplaceWithEmptyListConfirmed(const QString& path);

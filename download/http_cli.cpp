@@ -39,6 +39,7 @@ class THttpCli::Private : public ConnectionListener {
     delivered_ = 0;
     lastReply_ = {};
     cutShort_.reset();
+    answeredWithoutTls_ = false;
     replyFault_ = ReplyFault::None;
     requestLimits_ = limits;
     auto address = SplitHttpAddress(url);
@@ -64,6 +65,7 @@ class THttpCli::Private : public ConnectionListener {
   const ReplyHeader& LastReply() const { return lastReply_; }
   bool PageEnded() const { return pageEnded_; }
   const std::optional<BodyCutShort>& CutShort() const { return cutShort_; }
+  bool AnsweredWithoutTls() const { return answeredWithoutTls_; }
   ReplyFault Fault() const { return replyFault_; }
 
  private:
@@ -111,6 +113,7 @@ class THttpCli::Private : public ConnectionListener {
   void OnConnectionEnded(std::uint16_t code, const QString& reason) override {
     lastErrorText = reason;
     cutShort_ = connection.CutShort();
+    answeredWithoutTls_ = connection.AnsweredWithoutTls();
     replyFault_ = connection.Fault();
     EndRequest(code);
   }
@@ -161,6 +164,7 @@ class THttpCli::Private : public ConnectionListener {
   ReplyHeader lastReply_;        // of the last reply whose header was read
   bool pageEnded_ = false;       // the body of the last connection's reply ended
   std::optional<BodyCutShort> cutShort_;
+  bool answeredWithoutTls_ = false;
   ReplyFault replyFault_ = ReplyFault::None;
 };
 
@@ -197,6 +201,7 @@ bool THttpCli::PageEnded() const { return d_->PageEnded(); }
 
 std::optional<BodyCutShort> THttpCli::CutShort() const { return d_->CutShort(); }
 
+bool THttpCli::AnsweredWithoutTls() const { return d_->AnsweredWithoutTls(); }
 ReplyFault THttpCli::Fault() const { return d_->Fault(); }
 
 }  // namespace updater

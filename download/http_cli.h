@@ -105,6 +105,9 @@ class THttpCli : public QObject {
   // length or its last chunk: such a body gets no OnDocEnd, and the request
   // ends with 10053. None for any other end.
   std::optional<BodyCutShort> CutShort() const;
+  // True when the request ended with 10013 because the https address's
+  // server answers in plain HTTP instead of TLS.
+  bool AnsweredWithoutTls() const;
   // Why the request's last reply could not be read, where that ended the
   // request; None for any other end.
   ReplyFault Fault() const;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <new>
 
+#include "download/discard_socket.h"
 #include "download/socket_errors.h"
 #include "text/ascii_text.h"
 
@@ -66,10 +67,13 @@ bool IsConnectFailure(std::uint16_t code) {
 
 const QString kOutOfMemory = QStringLiteral("Not enough memory for the reply");
 
+// How long the look for a plain-HTTP answer may add to a failed handshake.
+constexpr std::chrono::seconds kPlainHttpPatience{5};
+
 }  // namespace
 
 HttpConnection::HttpConnection(QObject& context, ConnectionListener& listener)
-    : context_(context), listener_(listener) {
+    : context_(context), listener_(listener), plainHttpProbe_(context) {
   QObject::connect(&speedTimer_, &QTimer::timeout, &context_, [this] { OnSpeedCheck(); });
 }
 
@@ -78,6 +82,7 @@ HttpConnection::~HttpConnection() { Close(); }
 void HttpConnection::Open(const HttpTarget& target, std::string request, ReplyLimits limits) {
   target_ = target;
   request_ = std::move(request);
+  answeredWithoutTls_ = false;
   reader_.emplace(limits);
   meter_ = LowSpeedMeter(lowSpeedLimit);
   meter_.Start(LowSpeedMeter::Clock::now());
@@ -114,6 +119,7 @@ void HttpConnection::OnLookedUp(const QHostInfo& info) {
 
 void HttpConnection::ConnectTo(const QHostAddress& address) {
   SetStage(Stage::Connecting);
+  address_ = address;
   socket_ = target_.tls ? NewTlsSocket() : new QTcpSocket(&context_);
   QObject::connect(socket_, &QAbstractSocket::readyRead, &context_, [this] { OnReadyRead(); });
   QObject::connect(socket_, &QAbstractSocket::disconnected, &context_,
@@ -223,12 +229,8 @@ void HttpConnection::ReplyRead() {
 }
 
 void HttpConnection::OnDisconnected() {
-  if (stage_ == Stage::Connecting) {
-    // Closed during the TLS handshake.
-    const QString reason = socket_->errorString();
-    listener_.OnSocketError();
-    return End(wsa::kAccessDenied, reason);
-  }
+  // Closed during the TLS handshake.
+  if (stage_ == Stage::Connecting) return HandshakeFailed(socket_->errorString());
   if (socket_->bytesAvailable() > 0) {
     OnReadyRead();
     if (!socket_) return;
@@ -248,8 +250,23 @@ void HttpConnection::OnSocketFailure(QAbstractSocket::SocketError error) {
     listener_.OnSessionConnected();
     return End(code, reason);
   }
+  if (stage_ == Stage::Connecting && code == wsa::kAccessDenied) return HandshakeFailed(reason);
   listener_.OnSocketError();
   End(code, reason);
+}
+
+// A handshake that failed before the server sent a certificate may have met
+// a server that speaks plain HTTP there; a certificate that is not trusted
+// came from a TLS server.
+void HttpConnection::HandshakeFailed(const QString& reason) {
+  listener_.OnSocketError();
+  const auto* tls = qobject_cast<const QSslSocket*>(socket_.data());
+  if (!tls || !tls->peerCertificateChain().isEmpty()) return End(wsa::kAccessDenied, reason);
+  DropSocket();
+  plainHttpProbe_.Start(address_, target_.port, kPlainHttpPatience, [this, reason](bool http) {
+    answeredWithoutTls_ = http;
+    End(wsa::kAccessDenied, reason);
+  });
 }
 
 void HttpConnection::OnSpeedCheck() {
@@ -276,12 +293,13 @@ void HttpConnection::Close() {
   speedTimer_.stop();
   if (stage_ == Stage::LookingUp) QHostInfo::abortHostLookup(lookupId_);
   SetStage(Stage::Idle);
+  plainHttpProbe_.Stop();
+  DropSocket();
+}
+
+void HttpConnection::DropSocket() {
   probe_.Release();
-  if (!socket_) return;
-  socket_->disconnect(&context_);
-  socket_->abort();
-  socket_->deleteLater();
-  socket_ = nullptr;
+  DiscardSocket(socket_, context_);
 }
 
 }  // namespace updater

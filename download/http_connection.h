@@ -21,6 +21,7 @@
 #include "download/connection_probe.h"
 #include "download/http_url.h"
 #include "download/low_speed_meter.h"
+#include "download/plain_http_probe.h"
 #include "download/reply_reader.h"
 
 class QHostAddress;
@@ -67,6 +68,9 @@ class HttpConnection {
   const ReplyHeader& Header() const;
   // How far the body of the reply got when the server's close cut it short.
   std::optional<BodyCutShort> CutShort() const;
+  // Whether the last connection ended in a TLS handshake with a server that
+  // answers in plain HTTP at that address and port (download/plain_http_probe.h).
+  bool AnsweredWithoutTls() const { return answeredWithoutTls_; }
   // Why the reply being read, or the last one, could not be read; None when it could.
   ReplyFault Fault() const;
 
@@ -88,6 +92,8 @@ class HttpConnection {
   void OnReadyRead();
   void OnDisconnected();
   void OnSocketFailure(QAbstractSocket::SocketError error);
+  void HandshakeFailed(const QString& reason);
+  void DropSocket();
   void OnSpeedCheck();
   template <typename ReaderStep>
   void Read(ReaderStep step);
@@ -102,11 +108,14 @@ class HttpConnection {
   QTimer speedTimer_;
   LowSpeedMeter meter_{{}};
   ConnectionProbe probe_;
+  PlainHttpProbe plainHttpProbe_;
 
   HttpTarget target_;
   std::string request_;
   Stage stage_ = Stage::Idle;
-  int lookupId_ = -1;  // of the lookup, while LookingUp
+  int lookupId_ = -1;     // of the lookup, while LookingUp
+  QHostAddress address_;  // connected to, once looked up
+  bool answeredWithoutTls_ = false;
   QPointer<QTcpSocket> socket_;
   std::optional<ReplyReader> reader_;
 };

@@ -103,11 +103,15 @@ std::optional<std::string> ReplacedFileText(const QString& path) {
 
 }  // namespace
 
+bool IsBidNumber(std::string_view text, char decimalSeparator) {
+  return TryReadLocaleNumber(text, decimalSeparator).has_value();
+}
+
 const BidNumberField* FirstFieldNotANumber(const BidSettings& settings, char decimalSeparator) {
-  const auto* refused = std::find_if(
-      std::begin(kBidNumberFields), std::end(kBidNumberFields), [&](const BidNumberField& field) {
-        return !TryReadLocaleNumber(settings.*field.text, decimalSeparator).has_value();
-      });
+  const auto* refused = std::find_if(std::begin(kBidNumberFields), std::end(kBidNumberFields),
+                                     [&](const BidNumberField& field) {
+                                       return !IsBidNumber(settings.*field.text, decimalSeparator);
+                                     });
   return refused == std::end(kBidNumberFields) ? nullptr : refused;
 }
 

@@ -10,13 +10,18 @@
 #include <vector>
 
 #include "export/exported_members.h"
+#include "files/file_saver.h"
 #include "settings/bid_settings.h"
 #include "standings/member_row.h"
 
 namespace updater {
 
-// The first of the five numeric fields, in their order, whose text the locale
-// number reading refuses; nullptr when all five pass.
+// Whether the export takes `text` as a numeric field's value: the locale
+// number reading accepts it.
+bool IsBidNumber(std::string_view text, char decimalSeparator);
+
+// The first of the five numeric fields, in their order, whose text is no
+// IsBidNumber; nullptr when all five pass.
 const BidNumberField* FirstFieldNotANumber(const BidSettings& settings, char decimalSeparator);
 
 // A number text as a Lua numeral: the locale separator written as '.', a
@@ -34,9 +39,9 @@ std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings
 // Raised when the chosen file cannot be saved: "Cannot create file <path>" when
 // it cannot be created or is not a regular file, "Cannot write file <path>" for
 // a failure once writing has begun.
-class EFCreateError : public std::runtime_error {
+class EFCreateError : public EFileSaveError {
  public:
-  using std::runtime_error::runtime_error;
+  using EFileSaveError::EFileSaveError;
 };
 
 // Saves `bytes` as the whole file (files/file_saver.h), so an existing file is

@@ -30,28 +30,46 @@ std::string MessageFor(std::string_view text, const QString& path, PathInMessage
   return std::string(text) + ' ' + PathBytes(shownPath);
 }
 
-[[noreturn]] void Fail(Failure failure, const QString& path, const FileSavePolicy& policy) {
+[[noreturn]] void Fail(Failure failure, const QString& path, const FileSavePolicy& policy,
+                       FileFailure why) {
   const std::string_view text =
       failure == Failure::CannotCreate ? policy.cannotCreateText : policy.cannotWriteText;
-  throw EFileSaveError(MessageFor(text, path, policy.path));
+  throw EFileSaveError(MessageFor(text, path, policy.path), why);
 }
+
+FileFailure Because(FileFault fault) { return {fault, 0}; }
 
 // How one way of saving ended. Declined: it could not start, and nothing
 // changed. Refused: nothing changed, and no other way may be tried.
 enum class Outcome { Saved, Failed, Declined, Refused };
 
+// The outcome with the system's reason for a failure, taken as the failing
+// call returns, before the clean-up's calls overwrite it.
+struct Ended {
+  Outcome outcome;
+  FileFailure why;
+};
+
+const Ended kSaved{Outcome::Saved, {}};
+
+Ended EndedNow(Outcome outcome) { return {outcome, native::LastFailure()}; }
+
 // Follows symbolic links to the file that a save replaces; a link that still
-// points at a link after many steps is a loop and gives nothing, and so does a
-// link that `rule` does not follow.
-std::optional<QString> ResolveLinks(const QString& path, LinkRule rule) {
+// points at a link after many steps is a loop, and a link that `rule` does
+// not follow is refused: both give nothing and the reason.
+std::optional<QString> ResolveLinks(const QString& path, LinkRule rule,
+                                    FileFailure* why = nullptr) {
   constexpr int kMaxLinkDepth = 64;
   QString resolved = path;
   for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
     const std::optional<QString> target = native::LinkTarget(resolved);
     if (!target) return resolved;
-    if (depth == kMaxLinkDepth ||
-        (rule == LinkRule::RefuseForeignInStickyFolders && !native::MayFollowLink(resolved)))
+    const bool loop = depth == kMaxLinkDepth;
+    if (loop ||
+        (rule == LinkRule::RefuseForeignInStickyFolders && !native::MayFollowLink(resolved))) {
+      if (why) *why = Because(loop ? FileFault::kLinkLoop : FileFault::kAccessDenied);
       return std::nullopt;
+    }
     resolved = *target;
   }
   return std::nullopt;
@@ -71,113 +89,139 @@ QString TemporaryName() {
   return name;
 }
 
+struct Temporary {
+  File file;
+  QString path;
+  FileFailure why;  // where no file could be made
+};
+
 // A new file beside `target` that no one else has opened, and its path.
-std::pair<File, QString> CreateTemporaryBeside(const QString& target) {
+Temporary CreateTemporaryBeside(const QString& target) {
   const QString folder = QFileInfo(target).path();
   const std::size_t nameLength = kTemporaryPrefix.size() + kTemporaryRandomLength;
-  if (nameLength > native::MaxNameLength(folder)) return {File(), QString()};
+  if (nameLength > native::MaxNameLength(folder))
+    return {File(), QString(), Because(FileFault::kNameTooLong)};
   constexpr int kAttempts = 16;
+  FileFailure why;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const QString path = folder + QLatin1Char('/') + TemporaryName();
     native::NewFile created = native::CreateTemporary(path);
-    if (!created.nameTaken) return {std::move(created.file), path};
+    if (!created.nameTaken) {
+      if (!created.file.IsOpen()) why = native::LastFailure();
+      return {std::move(created.file), path, why};
+    }
   }
-  return {File(), QString()};
+  return {File(), QString(), why};
 }
 
-Outcome OutcomeOf(native::Replace replace) {
+Ended EndedBy(native::Replace replace) {
   switch (replace) {
     case native::Replace::Done:
-      return Outcome::Saved;
+      return kSaved;
     case native::Replace::Unsupported:
-      return Outcome::Declined;
+      return {Outcome::Declined, {}};
     case native::Replace::TargetInUse:
-      return Outcome::Refused;
+      return {Outcome::Refused, Because(FileFault::kInUse)};
     case native::Replace::Failed:
       break;
   }
-  return Outcome::Failed;
+  return EndedNow(Outcome::Failed);
 }
 
 // Gives the temporary file what the existing file carries, the mode and the
 // bytes, and puts it in the target's place.
-Outcome FillAndReplace(File& file, const QString& name, const QString& target,
-                       std::string_view bytes, const std::optional<ExistingFile>& existing,
-                       ModeRule rule) {
+Ended FillAndReplace(File& file, const QString& name, const QString& target, std::string_view bytes,
+                     const std::optional<ExistingFile>& existing, ModeRule rule) {
   if (existing && !native::TakeWhatTheFileCarries(file, target, *existing))
-    return Outcome::Declined;
+    return EndedNow(Outcome::Declined);
   if (!native::ApplyModeRule(file, existing, rule) || !file.WriteAll(bytes) || !file.Sync() ||
       !file.Close())
-    return Outcome::Failed;
-  return OutcomeOf(native::ReplaceWith(name, target, existing.has_value()));
+    return EndedNow(Outcome::Failed);
+  return EndedBy(native::ReplaceWith(name, target, existing.has_value()));
 }
 
-Outcome ReplaceThroughTemporary(const QString& target, std::string_view bytes,
-                                const std::optional<ExistingFile>& existing, ModeRule rule) {
-  auto [file, name] = CreateTemporaryBeside(target);
-  if (!file.IsOpen()) return Outcome::Declined;
-  const Outcome outcome = FillAndReplace(file, name, target, bytes, existing, rule);
-  if (outcome != Outcome::Saved) {
+Ended ReplaceThroughTemporary(const QString& target, std::string_view bytes,
+                              const std::optional<ExistingFile>& existing, ModeRule rule) {
+  Temporary temporary = CreateTemporaryBeside(target);
+  if (!temporary.file.IsOpen()) return {Outcome::Declined, temporary.why};
+  const Ended ended = FillAndReplace(temporary.file, temporary.path, target, bytes, existing, rule);
+  if (ended.outcome != Outcome::Saved) {
     // Closed first: Windows removes no file that is still open.
-    if (file.IsOpen()) file.Close();
-    native::RemoveFile(name);
+    if (temporary.file.IsOpen()) temporary.file.Close();
+    native::RemoveFile(temporary.path);
   }
   // Renamed or removed: the name is no longer the save's.
   native::ForgetTemporary();
-  return outcome;
+  return ended;
 }
 
 // Sets the file's final size before a byte is written, so the old text's tail
 // is never left after the new text. Growing reserves the room, so a full disk
-// fails here with the old text whole.
-bool SetFinalSize(File& file, std::uint64_t oldSize, std::uint64_t newSize) {
+// fails here with the old text whole, and says so.
+bool SetFinalSize(File& file, std::uint64_t oldSize, std::uint64_t newSize, FileFailure& why) {
   if (newSize == oldSize) return true;
-  if (newSize < oldSize) return file.Truncate(newSize);
+  if (newSize < oldSize) {
+    if (file.Truncate(newSize)) return true;
+    why = native::LastFailure();
+    return false;
+  }
   if (file.Grow(newSize)) return true;
+  why = native::LastFailure();
   file.Truncate(oldSize);  // drops what a partial reservation added
   return false;
 }
 
 // Rewrites the existing file: the mode, the final size, the bytes, the sync.
-Outcome RewriteInPlace(const QString& target, std::string_view bytes, const ExistingFile& existing,
-                       ModeRule rule) {
+Ended RewriteInPlace(const QString& target, std::string_view bytes, const ExistingFile& existing,
+                     ModeRule rule) {
   File file = native::OpenForRewrite(target);
-  if (!file.IsOpen() || !file.IsRegular()) return Outcome::Declined;
+  if (!file.IsOpen()) return EndedNow(Outcome::Declined);
+  if (!file.IsRegular()) return {Outcome::Declined, Because(FileFault::kNotAFile)};
   const std::optional<std::uint64_t> oldSize = file.Size();
-  if (!oldSize || !native::ApplyModeRuleInPlace(file, existing, rule) ||
-      !SetFinalSize(file, *oldSize, bytes.size()) || !file.WriteAll(bytes) || !file.Sync() ||
-      !file.Close())
-    return Outcome::Failed;
-  return Outcome::Saved;
+  if (!oldSize || !native::ApplyModeRuleInPlace(file, existing, rule))
+    return EndedNow(Outcome::Failed);
+  FileFailure why;
+  if (!SetFinalSize(file, *oldSize, bytes.size(), why)) return {Outcome::Failed, why};
+  if (!file.WriteAll(bytes) || !file.Sync() || !file.Close()) return EndedNow(Outcome::Failed);
+  return kSaved;
 }
 
-// A file with other names keeps them only if it stays the same file.
-Outcome Save(const QString& target, std::string_view bytes,
-             const std::optional<ExistingFile>& existing, ModeRule rule) {
+// A file with other names keeps them only if it stays the same file. Where
+// both ways are declined, the rewrite's reason stands: the file is there.
+Ended Save(const QString& target, std::string_view bytes,
+           const std::optional<ExistingFile>& existing, ModeRule rule) {
   const bool mustStayTheSameFile = existing && existing->names > 1;
-  const Outcome outcome = mustStayTheSameFile
-                              ? Outcome::Declined
-                              : ReplaceThroughTemporary(target, bytes, existing, rule);
-  if (outcome == Outcome::Declined && existing)
+  const Ended ended = mustStayTheSameFile ? Ended{Outcome::Declined, {}}
+                                          : ReplaceThroughTemporary(target, bytes, existing, rule);
+  if (ended.outcome == Outcome::Declined && existing)
     return RewriteInPlace(target, bytes, *existing, rule);
-  return outcome;
+  return ended;
+}
+
+// Why an existing target is refused before a save begins.
+FileFailure RefusedTarget(const ExistingFile& existing) {
+  if (existing.folder) return Because(FileFault::kIsAFolder);
+  if (!existing.regular) return Because(FileFault::kNotAFile);
+  return existing.whyNotWritable;
 }
 
 }  // namespace
 
 void SaveFileWhole(const QString& path, std::string_view bytes, const FileSavePolicy& policy) {
-  const std::optional<QString> target = ResolveLinks(path, policy.links);
-  if (!target) Fail(Failure::CannotCreate, path, policy);
+  FileFailure why;
+  const std::optional<QString> target = ResolveLinks(path, policy.links, &why);
+  if (!target) Fail(Failure::CannotCreate, path, policy, why);
   const std::optional<ExistingFile> existing = native::ExistingFileAt(*target);
   if (existing && !(existing->regular && existing->writable))
-    Fail(Failure::CannotCreate, path, policy);
+    Fail(Failure::CannotCreate, path, policy, RefusedTarget(*existing));
   // Refused before the temporary file is written: no full disk.
-  if (!existing && !native::NameFits(*target)) Fail(Failure::CannotCreate, path, policy);
+  if (!existing && !native::NameFits(*target))
+    Fail(Failure::CannotCreate, path, policy, Because(FileFault::kNameTooLong));
 
-  const Outcome outcome = Save(*target, bytes, existing, policy.modes);
-  if (outcome == Outcome::Declined || outcome == Outcome::Refused)
-    Fail(Failure::CannotCreate, path, policy);
-  if (outcome == Outcome::Failed) Fail(Failure::CannotWrite, path, policy);
+  const Ended ended = Save(*target, bytes, existing, policy.modes);
+  if (ended.outcome == Outcome::Declined || ended.outcome == Outcome::Refused)
+    Fail(Failure::CannotCreate, path, policy, ended.why);
+  if (ended.outcome == Outcome::Failed) Fail(Failure::CannotWrite, path, policy, ended.why);
 }
 
 std::string CannotCreateMessage(const QString& path, const FileSavePolicy& policy) {

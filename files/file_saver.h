@@ -31,6 +31,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_faults.h"
+
 namespace updater {
 
 enum class ModeRule {
@@ -67,24 +69,31 @@ struct FileSavePolicy {
   PathInMessage path;
 };
 
+// A save that failed: the policy's message, and why the system refused it.
 class EFileSaveError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EFileSaveError(const std::string& message, FileFailure failure = {})
+      : std::runtime_error(message), failure_(failure) {}
+  const FileFailure& Failure() const { return failure_; }
+
+ private:
+  FileFailure failure_;
 };
 
 // Writes `bytes` as the whole content of the file at `path`. Throws
-// EFileSaveError with the policy's message, leaving an existing file as it was.
+// EFileSaveError with the policy's message and the system's reason, leaving an
+// existing file as it was.
 void SaveFileWhole(const QString& path, std::string_view bytes, const FileSavePolicy& policy);
 
-// SaveFileWhole for a caller with an exception of its own: a failure is
-// thrown as `Error` with the same message.
+// SaveFileWhole for a caller with an exception of its own, an EFileSaveError:
+// a failure is thrown as `Error` with the same message and reason.
 template <typename Error>
 void SaveFileWholeOrThrow(const QString& path, std::string_view bytes,
                           const FileSavePolicy& policy) {
   try {
     SaveFileWhole(path, bytes, policy);
   } catch (const EFileSaveError& error) {
-    throw Error(error.what());
+    throw Error(error.what(), error.Failure());
   }
 }
 

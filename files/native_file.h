@@ -9,14 +9,17 @@
 #include <optional>
 #include <string_view>
 
+#include "files/file_faults.h"
 #include "files/file_saver.h"
 
 namespace updater::native {
 
 struct ExistingFile {
   bool regular = false;
-  bool writable = false;    // for the effective user, as an open will judge it
-  std::uint64_t names = 1;  // hard links to the same file
+  bool folder = false;
+  bool writable = false;       // for the effective user, as an open will judge it
+  FileFailure whyNotWritable;  // where it is not
+  std::uint64_t names = 1;     // hard links to the same file
   // Owner, group and permission bits; zero on Windows, which keeps none that a
   // save carries over.
   std::uint32_t owner = 0;
@@ -25,6 +28,10 @@ struct ExistingFile {
 };
 
 std::optional<ExistingFile> ExistingFileAt(const QString& path);
+
+// Why the last file call of this thread failed: errno, or GetLastError().
+// Taken at once after the failing call, before any other call changes it.
+FileFailure LastFailure();
 
 // What the symbolic link at `path` names, made a path from the current
 // folder; nothing where `path` is no link.
@@ -54,9 +61,10 @@ class File {
   bool IsOpen() const { return handle_ != kNoHandle; }
   bool IsRegular() const;
   std::optional<std::uint64_t> Size() const;
-  // Writes all of `bytes` from the file's start, unbuffered, so that every
-  // failure (a full disk among them) shows here.
-  bool WriteAll(std::string_view bytes);
+  // Writes all of `bytes` from the file's start, or from `offset`,
+  // unbuffered, so that every failure (a full disk among them) shows here.
+  bool WriteAll(std::string_view bytes) { return WriteAllAt(0, bytes); }
+  bool WriteAllAt(std::uint64_t offset, std::string_view bytes);
   // Reads into `buffer` from where reading stands: how many bytes came, 0 at
   // the file's end, nothing when the read fails.
   std::optional<std::size_t> ReadSome(char* buffer, std::size_t size);
@@ -79,6 +87,10 @@ File OpenForReading(const QString& path);
 
 // Opens the existing regular file for writing without following a link.
 File OpenForRewrite(const QString& path);
+
+// Opens the file for writing at its end, creating it where it is missing
+// (with the mode the umask leaves of read and write for all).
+File OpenForAppend(const QString& path);
 
 struct NewFile {
   File file;

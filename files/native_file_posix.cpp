@@ -206,10 +206,16 @@ void RegisterTemporary(const QByteArray& absolutePath) {
 std::optional<ExistingFile> ExistingFileAt(const QString& path) {
   const std::optional<struct stat> info = LinkStatus(path);
   if (!info) return std::nullopt;
-  const bool writable = faccessat(AT_FDCWD, NativeName(path).constData(), W_OK, AT_EACCESS) == 0;
-  return ExistingFile{
-      S_ISREG(info->st_mode), writable,     static_cast<std::uint64_t>(info->st_nlink),
-      info->st_uid,           info->st_gid, static_cast<std::uint32_t>(info->st_mode & 07777)};
+  ExistingFile existing;
+  existing.regular = S_ISREG(info->st_mode);
+  existing.folder = S_ISDIR(info->st_mode);
+  existing.writable = faccessat(AT_FDCWD, NativeName(path).constData(), W_OK, AT_EACCESS) == 0;
+  if (!existing.writable) existing.whyNotWritable = LastFailure();
+  existing.names = static_cast<std::uint64_t>(info->st_nlink);
+  existing.owner = info->st_uid;
+  existing.group = info->st_gid;
+  existing.mode = static_cast<std::uint32_t>(info->st_mode & 07777);
+  return existing;
 }
 
 std::optional<QString> LinkTarget(const QString& path) {
@@ -271,8 +277,8 @@ std::optional<std::uint64_t> File::Size() const {
   return static_cast<std::uint64_t>(info->st_size);
 }
 
-bool File::WriteAll(std::string_view bytes) {
-  off_t offset = 0;
+bool File::WriteAllAt(std::uint64_t from, std::string_view bytes) {
+  auto offset = static_cast<off_t>(from);
   while (!bytes.empty()) {
     const ssize_t written = pwrite(Descriptor(*this), bytes.data(), bytes.size(), offset);
     if (written < 0 && errno == EINTR) continue;
@@ -294,7 +300,10 @@ std::optional<std::size_t> File::ReadSome(char* buffer, std::size_t size) {
 // Where the file system cannot allocate ahead, the size alone is set.
 bool File::Grow(std::uint64_t size) {
   const int result = posix_fallocate(Descriptor(*this), 0, static_cast<off_t>(size));
-  return result == 0 || (result == EOPNOTSUPP && Truncate(size));
+  if (result == EOPNOTSUPP) return Truncate(size);
+  // posix_fallocate gives its error rather than setting errno.
+  if (result != 0) errno = result;
+  return result == 0;
 }
 
 bool File::Truncate(std::uint64_t size) {
@@ -315,6 +324,11 @@ File OpenForReading(const QString& path) {
 // stall the open; the caller checks that the open file is a regular one.
 File OpenForRewrite(const QString& path) {
   return File(open(NativeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+File OpenForAppend(const QString& path) {
+  return File(
+      open(NativeName(path).constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
 }
 
 NewFile CreateTemporary(const QString& path) {

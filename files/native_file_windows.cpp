@@ -117,7 +117,10 @@ std::optional<ExistingFile> ExistingFileAt(const QString& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   ExistingFile existing;
   existing.regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  existing.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   existing.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  // What an open for writing would then fail with.
+  if (!existing.writable) existing.whyNotWritable = {FileFault::kAccessDenied, ERROR_ACCESS_DENIED};
   if (existing.regular) existing.names = NamesOf(path);
   return existing;
 }
@@ -162,8 +165,8 @@ std::optional<std::uint64_t> File::Size() const {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-bool File::WriteAll(std::string_view bytes) {
-  if (!MoveTo(*this, 0)) return false;
+bool File::WriteAllAt(std::uint64_t offset, std::string_view bytes) {
+  if (!MoveTo(*this, offset)) return false;
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;
@@ -203,6 +206,11 @@ File OpenForReading(const QString& path) {
 File OpenForRewrite(const QString& path) {
   return FileOf(CreateFileW(NativeName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+File OpenForAppend(const QString& path) {
+  return FileOf(CreateFileW(NativeName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // WRITE_DAC: the new file takes the target's ACL. FILE_SHARE_DELETE: the

@@ -58,9 +58,12 @@ Section "Install"
   CreateShortCut "${MENU_FOLDER}\${PRODUCT}.lnk" "$INSTDIR\updater.exe" "" "$INSTDIR\updater.exe" 0
   ; The refresh of the remembered file, in a console window that shows the
   ; result until a key is pressed; "start /b /wait" waits for the windowed program
-  ; and keeps it in this console.
+  ; and keeps it in this console. It adds its dated line to updater.log in the
+  ; settings folder, where the scheduled refresh of README.txt adds its own,
+  ; and the console shows that same line.
   CreateShortCut "${MENU_FOLDER}\${REFRESH_SHORTCUT}.lnk" "$SYSDIR\cmd.exe" \
-    '/c start "" /b /wait "$INSTDIR\updater.exe" --export & pause' "$INSTDIR\updater.exe" 0
+    '/c start "" /b /wait "$INSTDIR\updater.exe" --export --log updater.log & pause' \
+    "$INSTDIR\updater.exe" 0
   ; Opens the folder of config.ini in Explorer.
   CreateShortCut "${MENU_FOLDER}\${SETTINGS_SHORTCUT}.lnk" "${WORK_FOLDER}"
 
@@ -96,7 +99,7 @@ Section "Uninstall"
   Delete "${MENU_FOLDER}\${REFRESH_SHORTCUT}.lnk"
   Delete "${MENU_FOLDER}\${SETTINGS_SHORTCUT}.lnk"
   RMDir "${MENU_FOLDER}"
-  ; Removed only when empty: the user's config.ini stays.
+  ; Removed only when empty: the user's config.ini and updater.log stay.
   RMDir "${WORK_FOLDER}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

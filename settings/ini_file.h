@@ -12,11 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_saver.h"
+
 namespace updater {
 
-class EIniFileException : public std::runtime_error {
+class EIniFileException : public EFileSaveError {
  public:
-  using std::runtime_error::runtime_error;
+  using EFileSaveError::EFileSaveError;
 };
 
 // The ini text in memory; pure, no file access.

@@ -202,6 +202,8 @@ check_installer() {
   # A shortcut keeps its target's path in UTF-16.
   strings -el "$folder/Updater settings folder.lnk" | grep -qi 'AppData\\Roaming\\Updater$' \
     || fail "the shortcut \"Updater settings folder\" does not open %APPDATA%\\Updater"
+  strings -el "$folder/Update Quorvane file.lnk" | grep -q -- '--export --log updater.log' \
+    || fail "the shortcut \"Update Quorvane file\" does not log to updater.log"
   [ -d "$user/AppData/Roaming/Updater" ] || fail "the installer made no %APPDATA%\\Updater"
   check_uninstall_entry "$prefix" "$windows_user\\AppData\\Local\\Programs\\Updater" \
     "$user/AppData/Local/Programs/Updater"

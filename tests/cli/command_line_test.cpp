@@ -17,6 +17,7 @@ struct ArgumentsCase {
   Action action;
   QString file;
   bool allowEmpty = false;
+  QString log = {};
 };
 
 TEST(CommandLineTest, TheArgumentsAreReadAsTheOptions) {
@@ -27,6 +28,12 @@ TEST(CommandLineTest, TheArgumentsAreReadAsTheOptions) {
       {{"--export", "bids.lua", "--allow-empty"}, Action::Export, "bids.lua", true},
       {{"--allow-empty", "--export"}, Action::Export, "", true},
       {{"--export", "--allow-empty"}, Action::Export, "", true},
+      {{"--export", "--log", "updater.log"}, Action::Export, "", false, "updater.log"},
+      {{"--log=C:/logs/u.log", "--export", "x.lua"},
+       Action::Export,
+       "x.lua",
+       false,
+       "C:/logs/u.log"},
       {{"--help"}, Action::Help, ""},
       {{"--export", "x.lua", "--help"}, Action::Help, ""},
       {{"--version"}, Action::Version, ""},
@@ -37,6 +44,7 @@ TEST(CommandLineTest, TheArgumentsAreReadAsTheOptions) {
     EXPECT_EQ(command.action, check.action) << shown;
     EXPECT_EQ(command.file, check.file) << shown;
     EXPECT_EQ(command.allowEmpty, check.allowEmpty) << shown;
+    EXPECT_EQ(command.log, check.log) << shown;
   }
 }
 
@@ -48,6 +56,10 @@ TEST(CommandLineTest, WhatIsNotUnderstoodIsNamed) {
       {{"--export", "a.lua", "b.lua"}, "unexpected argument b.lua"},
       {{"--export", "--export"}, "--export given twice"},
       {{"--allow-empty"}, "--allow-empty goes with --export"},
+      {{"--log", "u.log"}, "--log goes with --export"},
+      {{"--export", "--log"}, "--log needs a file"},
+      {{"--export", "--log", "--verbose"}, "--log needs a file"},
+      {{"--export", "--log="}, "--log needs a file"},
   };
   for (const auto& [arguments, problem] : cases) {
     const CommandLine command = ReadCommandLine(arguments);

@@ -164,7 +164,8 @@ TEST_F(RawArgumentsTest, AFailedSaveShowsTheNameAsNamesAre) {
   test::WriteFile(PathIn("config.ini"), SettingsFor(server_.Url("/")));
   const Finished finished = Run({"--export", "missing\xEB/Zo.lua"});
   EXPECT_EQ(finished.exitCode, 1);
-  EXPECT_EQ(finished.err, "Cannot create file missing\xC3\xAB/Zo.lua\n");
+  EXPECT_EQ(finished.err,
+            "Cannot create file missing\xC3\xAB/Zo.lua (the folder does not exist)\n");
   EXPECT_EQ(test::EntryBytesOf(folder_.path()), std::vector<std::string>{"config.ini"});
 }
 

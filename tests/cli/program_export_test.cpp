@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,11 +54,12 @@ QByteArray WorkedExampleSettings(const QByteArray& url) {
 
 struct Finished {
   int exitCode = -1;
-  QString out, err;  // without the last line end, lines ended by "\n"
+  QString out, err;               // without the last line end, lines ended by "\n"
+  QByteArray outBytes, errBytes;  // as they came, UTF-8 when not a console
 };
 
-QString Lines(const QByteArray& bytes) {
-  QString text = QString::fromLocal8Bit(bytes);
+QString Lines(const QByteArray& bytes, QString (*decode)(QByteArrayView) = QString::fromLocal8Bit) {
+  QString text = decode(bytes);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
   return text;
@@ -140,8 +142,10 @@ class ProgramExportTest : public testing::TestWithParam<Surroundings> {
     if (program.state() != QProcess::NotRunning) program.kill();
     Finished finished;
     finished.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    finished.out = Lines(program.readAllStandardOutput());
-    finished.err = Lines(program.readAllStandardError());
+    finished.outBytes = program.readAllStandardOutput();
+    finished.errBytes = program.readAllStandardError();
+    finished.out = Lines(finished.outBytes);
+    finished.err = Lines(finished.errBytes);
     return finished;
   }
   void Settings(const QByteArray& bytes) { WriteFile(PathIn("config.ini"), bytes); }
@@ -330,6 +334,78 @@ TEST_P(ProgramExportTest, WithoutAFileToWriteItSaysSo) {
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"config.ini"});
 }
 
+// ---- --log: one dated line per run ---------------------------------------------
+
+// "2027-01-04 18:30:00 " and then `result`, as a pattern.
+QRegularExpression DatedLine(const QString& result) {
+  return QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ") +
+                            QRegularExpression::escape(result) + QLatin1Char('$'));
+}
+
+// What the console shows is the log's line, so the Start menu's refresh shows
+// what a scheduled one leaves; a failure's lines become one, and the lines
+// before stay.
+TEST_P(ProgramExportTest, ALogGetsOneDatedLinePerRunAfterTheLinesBefore) {
+  ScriptedServer server({{Reply(kTwoMembersPage)}});
+  const QByteArray settings = WorkedExampleSettings(server.Url("/"));
+  Settings(settings);
+  const QByteArray earlier = "2027-01-01 18:30:00 Exported 2 members to Zo\xC3\xAB.lua\n";
+  WriteFile(PathIn("updater.log"), earlier);
+
+  const Finished exported = Run({"--export", "Zo\u00EB.lua", "--log", "updater.log"});
+  EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+  const QString exportedLine = Lines(exported.outBytes, QString::fromUtf8);
+  const QString exportedText = QStringLiteral("Exported 2 members to Zo\u00EB.lua");
+  EXPECT_TRUE(DatedLine(exportedText).match(exportedLine).hasMatch()) << exportedLine.toStdString();
+
+  WriteFile(PathIn("Quorvane.lua"), test::kWorkedExampleFile);
+  ScriptedServer empty({{Reply(kNoMembersPage)}});
+  Settings(WorkedExampleSettings(empty.Url("/")));
+  const Finished refused = Run({"--export", "Quorvane.lua", "--log=updater.log"});
+  EXPECT_EQ(refused.exitCode, 1);
+  const QString refusedText = QStringLiteral(
+      "file downloaded (no member links on this page); Not exported: the page has no members and "
+      "Quorvane.lua lists some; --allow-empty replaces it");
+  EXPECT_TRUE(DatedLine(refusedText).match(refused.err).hasMatch()) << refused.err.toStdString();
+
+  EXPECT_EQ(FileBytes(PathIn("updater.log")),
+            earlier + exportedLine.toUtf8() + '\n' + refused.err.toUtf8() + '\n');
+}
+
+// A name's line end would split the run's line: it is written as \x0A.
+#ifdef Q_OS_UNIX
+TEST_P(ProgramExportTest, AControlByteInANameStaysOnTheLogsLine) {
+  ScriptedServer server({{Reply(kTwoMembersPage)}});
+  Settings(WorkedExampleSettings(server.Url("/")));
+  const Finished finished = Run({"--export", "two\nlines.lua", "--log", "updater.log"});
+  EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+  const QByteArray log = FileBytes(PathIn("updater.log"));
+  EXPECT_TRUE(log.endsWith(" Exported 2 members to two\\x0Alines.lua\n")) << log.constData();
+  EXPECT_EQ(log.count('\n'), 1);
+}
+#endif
+
+// The export is done, but the scheduled run must not look as if all went well.
+TEST_P(ProgramExportTest, ALogThatCannotBeWrittenEndsWithThree) {
+  ScriptedServer server({{Reply(kTwoMembersPage)}});
+  Settings(WorkedExampleSettings(server.Url("/")));
+  ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("updater.log")));
+  const Finished finished = Run({"--export", "Quorvane.lua", "--log", "updater.log"});
+  EXPECT_EQ(finished.exitCode, 3);
+  EXPECT_TRUE(DatedLine(QStringLiteral("Exported 2 members to Quorvane.lua"))
+                  .match(finished.out)
+                  .hasMatch())
+      << finished.out.toStdString();
+#ifdef _WIN32
+  const char* reason = "access is denied";
+#else
+  const char* reason = "it is a folder";
+#endif
+  EXPECT_EQ(finished.err, QStringLiteral("Cannot write the log updater.log (") +
+                              QLatin1String(reason) + QLatin1Char(')'));
+  EXPECT_TRUE(QFileInfo(PathIn("Quorvane.lua")).isFile());
+}
+
 // An output that starts with `start`, or is empty where `start` is.
 bool StartsAsExpected(const QString& output, const char* start) {
   return *start == '\0' ? output.isEmpty() : output.startsWith(QLatin1String(start));
@@ -345,7 +421,11 @@ struct OptionsCase {
 
 TEST_P(ProgramExportTest, OptionsAnswerWithTheirExitCodes) {
   const OptionsCase cases[] = {
-      {"help", {"--help"}, 0, "usage: updater [--export [FILE] [--allow-empty] [--verbose]]", ""},
+      {"help",
+       {"--help"},
+       0,
+       "usage: updater [--export [FILE] [--allow-empty] [--verbose] [--log LOG]]",
+       ""},
       {"version", {"--version"}, 0, "updater 1.0.0", ""},
       {"unknown", {"--bogus"}, 2, "", "updater: unknown option --bogus\nusage: updater "},
       {"two files", {"--export", "a.lua", "b.lua"}, 2, "", "updater: unexpected argument b.lua"},

@@ -137,8 +137,8 @@ class NginxTest : public ::testing::Test {
   }
 #endif
 
-  void Get(const QByteArray& path) {
-    client_.URL = "http://127.0.0.1:" + QByteArray::number(port_) + path;
+  void Get(const QByteArray& path, const QByteArray& scheme = "http") {
+    client_.URL = scheme + "://127.0.0.1:" + QByteArray::number(port_) + path;
     client_.GetASync();
     ASSERT_TRUE(recorder_.WaitForDone()) << ErrorLog();
   }
@@ -194,6 +194,14 @@ TEST_F(NginxTest, DeliversAnErrorPageLikeAnyPage) {
   EXPECT_NE(documents[0].find("404 Not Found"), std::string::npos);
   EXPECT_EQ(recorder_.events,
             (Events{"connected", "begin", "data:" + documents[0], "end", "done:0"}));
+}
+
+// The usual mistake of an https address for a site without TLS: nginx answers
+// the handshake on its plain port with a 400 page, and the client says so.
+TEST_F(NginxTest, AnHttpsAddressOfItsPlainPortIsToldApart) {
+  Get("/standings.html", "https");
+  EXPECT_EQ(recorder_.events, (Events{"socket-error", "done:10013"}));
+  EXPECT_TRUE(client_.AnsweredWithoutTls()) << client_.LastErrorText().toStdString();
 }
 
 }  // namespace

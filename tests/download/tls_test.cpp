@@ -10,12 +10,15 @@
 
 #include "client_recorder.h"
 #include "download/http_cli.h"
+#include "tests/support/case_name.h"
+#include "tests/support/plain_server.h"
 #include "tests/support/tls_peer.h"
 
 namespace updater {
 namespace {
 
 using test::ClientRecorder;
+using test::PlainServer;
 using test::SystemTrustedAuthority;
 using test::TestAuthority;
 using test::TlsServer;
@@ -79,6 +82,7 @@ TEST_F(TlsTest, UntrustedAuthorityIsRefused) {
   EXPECT_EQ(recorder_.events, (Events{"socket-error", "done:10013"}));
   EXPECT_TRUE(client_.LastErrorText().contains("certificate", Qt::CaseInsensitive))
       << client_.LastErrorText().toStdString();
+  EXPECT_FALSE(client_.AnsweredWithoutTls()) << "a TLS server taken for a plain one";
   EXPECT_TRUE(server_->Requests().isEmpty());
 }
 
@@ -124,6 +128,43 @@ TEST_F(TlsTest, AddedAuthorityKeepsTheSystemStore) {
   Get("localhost");
   ExpectAccepted();
 }
+
+// ---- An https address of a server without TLS ----------------------------------
+
+struct PlainServerCase {
+  const char* label;
+  QByteArray answer;
+  bool answersWithoutTls;
+};
+
+void PrintTo(const PlainServerCase& row, std::ostream* out) { *out << row.label; }
+
+class PlainServerTest : public TlsTest, public testing::WithParamInterface<PlainServerCase> {};
+
+// The handshake fails under every TLS backend, each with its own text; the
+// client then tells an HTTP server from one that says nothing or something else.
+TEST_P(PlainServerTest, AHandshakeWithAServerWithoutTlsFailsAndSaysWhetherItSpeaksHttp) {
+  PlainServer plain(GetParam().answer);
+  client_.URL = "https://127.0.0.1:" + QByteArray::number(plain.Port()) + "/standings";
+  client_.GetASync();
+  ASSERT_TRUE(recorder_.WaitForDone());
+  EXPECT_EQ(recorder_.events, (Events{"socket-error", "done:10013"}))
+      << client_.LastErrorText().toStdString();
+  EXPECT_EQ(client_.AnsweredWithoutTls(), GetParam().answersWithoutTls)
+      << client_.LastErrorText().toStdString();
+  EXPECT_EQ(plain.Connections(), 2) << "the handshake's and the plain look's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PlainServerTest,
+    testing::Values(PlainServerCase{"BadRequest",
+                                    "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
+                                    "Connection: close\r\n\r\n",
+                                    true},
+                    PlainServerCase{"Http10", "HTTP/1.0 400 Bad request\r\n\r\n", true},
+                    PlainServerCase{"NoAnswer", "", false},
+                    PlainServerCase{"AnotherProtocol", "SSH-2.0-OpenSSH_9.2\r\n", false}),
+    test::CaseLabel());
 
 }  // namespace
 }  // namespace updater

@@ -1,7 +1,7 @@
 // The export's target changes while the save dialog is open, once the user has
 // confirmed the name: its folder disappears, or the file is replaced by a folder. The export then
-// reports "Cannot create file <path>." in the message box, writes nothing, and the window stays
-// usable.
+// reports "Cannot create file <path> (<the system's reason>)" in the message box, writes nothing,
+// and the window stays usable.
 
 #include <QDir>
 #include <QFileDialog>
@@ -88,7 +88,8 @@ TEST_F(ExportFaultsTest, AFolderThatDisappearsWhileTheDialogIsOpen) {
   ASSERT_TRUE(QDir().mkdir(folder));
   const QString target = folder + QStringLiteral("/Quorvane.lua");
   const QString message = ExportTo(target, [&] { ASSERT_TRUE(QDir(folder).removeRecursively()); });
-  EXPECT_EQ(message, QStringLiteral("Cannot create file ") + target + QLatin1Char('.'));
+  EXPECT_EQ(message,
+            QStringLiteral("Cannot create file ") + target + " (the folder does not exist)");
   EXPECT_FALSE(QFileInfo::exists(folder)) << "the export must not make the folder again";
   EXPECT_TRUE(EntriesOf(Folder()).isEmpty());
 }
@@ -104,7 +105,7 @@ TEST_F(ExportFaultsTest, AFileReplacedByAFolderWhileTheDialogIsOpen) {
     ASSERT_TRUE(QFile::remove(target));
     ASSERT_TRUE(QDir().mkdir(target));
   });
-  EXPECT_EQ(message, QStringLiteral("Cannot create file ") + target + QLatin1Char('.'));
+  EXPECT_EQ(message, QStringLiteral("Cannot create file ") + target + " (it is a folder)");
   EXPECT_TRUE(QFileInfo(target).isDir());
   EXPECT_TRUE(EntriesOf(target).isEmpty()) << "nothing is written into the folder";
   EXPECT_EQ(EntriesOf(Folder()), QStringList{QStringLiteral("Quorvane.lua")})
@@ -134,7 +135,7 @@ TEST_F(ExportFaultsTest, AFullDiskKeepsTheOldFileAndSaysSo) {
   disk.Fill();
 
   EXPECT_EQ(ExportTo(target, [] {}),
-            QStringLiteral("Cannot write file ") + target + QLatin1Char('.'));
+            QStringLiteral("Cannot write file ") + target + " (the disk is full)");
   QFile kept(target);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), old);

@@ -167,7 +167,7 @@ TEST_F(FullDiskConfigTest, TheOldFileStaysWholeAndTheUserIsTold) {
   ASSERT_TRUE(QDir::setCurrent(Folder()));
 
   EXPECT_EQ(shown, QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(ini) +
-                       QLatin1Char('.'));
+                       " (the disk is full)");
   EXPECT_EQ(ReadFileBytes(ini), old);
 }
 

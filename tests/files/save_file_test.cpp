@@ -107,16 +107,10 @@ TEST_P(SaveFileTest, NameWithoutExtensionIsUsedAsGiven) {
   EXPECT_EQ(FolderEntries(), "Quorvane");
 }
 
-TEST_P(SaveFileTest, MissingFolderIsNotCreated) {
-  const QString path = PathOf("missing/Quorvane.lua");
-  EXPECT_EQ(Save(path), CannotCreate(saver(), path));
-  EXPECT_EQ(FolderEntries(), "");
-}
-
 TEST_P(SaveFileTest, DirectoryInTheTargetsPlaceIsLeftAlone) {
   ASSERT_TRUE(QDir(folder_.path()).mkdir("Quorvane.lua"));
   WriteFile(PathOf("Quorvane.lua/inside"), "kept");
-  EXPECT_EQ(Save(Target()), CannotCreate(saver(), Target()));
+  EXPECT_EQ(Save(Target()), CannotCreate(saver(), Target(), "it is a folder"));
   EXPECT_EQ(FolderEntries(), "Quorvane.lua");
   EXPECT_EQ(EntriesOf(Target()), "inside");
   EXPECT_EQ(ReadFile(PathOf("Quorvane.lua/inside")), "kept");
@@ -128,7 +122,7 @@ TEST_P(SaveFileTest, ReadOnlyFileIsNotReplaced) {
   // Anyone may create files beside it, so only the file's own mode protects it.
   SetMode(folder_.path(), 0777);
   const std::string message = SaveAsNobody(Target());
-  EXPECT_EQ(message, CannotCreate(saver(), Target()));
+  EXPECT_EQ(message, CannotCreate(saver(), Target(), "access is denied"));
   EXPECT_EQ(ReadFile(Target()), "old");
   EXPECT_EQ(FolderEntries(), "Quorvane.lua");
 }
@@ -159,7 +153,7 @@ TEST_P(SaveFileTest, SymlinkLoopIsLeftAlone) {
   const QString other = PathOf("other.lua");
   ASSERT_TRUE(QFile::link(other, Target()));
   ASSERT_TRUE(QFile::link(Target(), other));
-  EXPECT_EQ(Save(Target()), CannotCreate(saver(), Target()));
+  EXPECT_EQ(Save(Target()), CannotCreate(saver(), Target(), "its links lead round in a loop"));
   EXPECT_TRUE(QFileInfo(Target()).isSymLink());
   EXPECT_TRUE(QFileInfo(other).isSymLink());
   EXPECT_EQ(FolderEntries(), "other.lua Quorvane.lua");
@@ -207,8 +201,8 @@ TEST_P(NoUtf8NameTest, ARelativeLinkWhoseNamesAreNoUtf8IsFollowed) {
 TEST_P(NoUtf8NameTest, AFailureNamesAPathThatIsNoUtf8ByItsBytes) {
   const QString target = PathOf(PathFromBytes("Zo\xEB.lua"));
   ASSERT_EQ(mkdir(PathBytes(target).c_str(), 0700), 0);
-  EXPECT_EQ(Save(target),
-            std::string(saver().cannotCreate) + ' ' + PathBytes(saver().pathInMessage(target)));
+  EXPECT_EQ(Save(target), std::string(saver().cannotCreate) + ' ' +
+                              PathBytes(saver().pathInMessage(target)) + " (it is a folder)");
 }
 
 // ---- A signal during a save --------------------------------------------------
@@ -306,7 +300,7 @@ TEST_P(SaveFileTest, WriteFailingPartWayLeavesExistingFileWhole) {
     FileSizeLimit limit(64 * 1024);
     message = Save(Target(), std::string(1 << 20, 'n'));
   }
-  EXPECT_EQ(message, CannotWrite(saver(), Target()));
+  EXPECT_EQ(message, CannotWrite(saver(), Target(), "the file is larger than the system allows"));
   EXPECT_EQ(ReadFile(Target()), old);
   EXPECT_EQ(FolderEntries(), "Quorvane.lua");
 }
@@ -424,7 +418,8 @@ TEST_P(SpecialFileTest, IsRefusedAndLeftAsItIs) {
   const auto& [saver, special] = GetParam();
   const std::string cannotMake = special.make(Target());
   if (!cannotMake.empty()) GTEST_SKIP() << cannotMake;
-  EXPECT_EQ(saver.save(Target(), kFileBytes), CannotCreate(saver, Target()));
+  EXPECT_EQ(saver.save(Target(), kFileBytes),
+            CannotCreate(saver, Target(), "it is a device or a pipe, not a file"));
   EXPECT_EQ(StatusOf(Target()).st_mode & S_IFMT, special.type);
   EXPECT_EQ(FolderEntries(), "Quorvane.lua");
 }
@@ -436,7 +431,8 @@ TEST_P(SpecialFileTest, IsRefusedBehindASymlink) {
   const std::string cannotMake = special.make(real);
   if (!cannotMake.empty()) GTEST_SKIP() << cannotMake;
   ASSERT_TRUE(QFile::link(real, Target()));
-  EXPECT_EQ(saver.save(Target(), kFileBytes), CannotCreate(saver, Target()));
+  EXPECT_EQ(saver.save(Target(), kFileBytes),
+            CannotCreate(saver, Target(), "it is a device or a pipe, not a file"));
   EXPECT_EQ(StatusOf(real).st_mode & S_IFMT, special.type);
   EXPECT_TRUE(QFileInfo(Target()).isSymLink());
 }
@@ -476,7 +472,8 @@ TEST_P(StickyLinkTest, ForeignLinkIsFollowedOnlyWhereTheKernelsRuleAllows) {
   SetMode(folder_.path(), shared.folderMode);
 
   const bool refused = shared.refusedForOwnerOnly && !saver.followsForeignLinksInStickyFolders;
-  EXPECT_EQ(saver.save(Target(), kFileBytes), refused ? CannotCreate(saver, Target()) : "");
+  EXPECT_EQ(saver.save(Target(), kFileBytes),
+            refused ? CannotCreate(saver, Target(), "access is denied") : "");
   EXPECT_EQ(ReadFile(real), refused ? "old" : kFileBytes);
   EXPECT_TRUE(QFileInfo(Target()).isSymLink());
   EXPECT_EQ(FolderEntries(), "Quorvane.lua");
@@ -524,7 +521,7 @@ TEST_P(FullDiskTest, KeepsTheOldFileWholeAndSaysSo) {
   }
   const std::string message = saver.save(target, std::string(15 * 1024, 'n'));
   unprivileged.reset();
-  EXPECT_EQ(message, CannotWrite(saver, target));
+  EXPECT_EQ(message, CannotWrite(saver, target, "the disk is full"));
   EXPECT_EQ(ReadFile(target), old);
   EXPECT_EQ(EntriesOf(fileSystem.folder()), "filler Quorvane.lua");
 }

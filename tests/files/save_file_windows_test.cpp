@@ -161,7 +161,8 @@ TEST_P(HeldOpenTest, SavesOnlyWhereTheOtherProgramSharesDeleting) {
   ASSERT_NE(other, INVALID_HANDLE_VALUE) << Failed("CreateFileW");
   const std::string message = saver.save(Target(), kFileBytes);
   CloseHandle(other);
-  EXPECT_EQ(message, row.saves ? "" : CannotCreate(saver, Target()));
+  EXPECT_EQ(message,
+            row.saves ? "" : CannotCreate(saver, Target(), "another program holds the file open"));
   EXPECT_EQ(ReadFile(Target()), row.saves ? kFileBytes : "old");
   EXPECT_EQ(FolderEntries(), "Quorvane.lua");
 }
@@ -178,6 +179,26 @@ INSTANTIATE_TEST_SUITE_P(
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          true})),
     SaverAndRowLabel());
+
+// ---- A read-only file ----------------------------------------------------------
+
+class ReadOnlyFileTest : public SaveFileFixture, public testing::TestWithParam<Saver> {};
+
+// The attribute protects the file from every user; Windows refuses it as
+// "access is denied".
+TEST_P(ReadOnlyFileTest, IsNotReplacedAndTheMessageSaysWhy) {
+  WriteFile(Target(), "old");
+  ASSERT_TRUE(SetFileAttributesW(Wide(Target()).c_str(), FILE_ATTRIBUTE_READONLY))
+      << Failed("SetFileAttributesW");
+  const std::string message = GetParam().save(Target(), kFileBytes);
+  SetFileAttributesW(Wide(Target()).c_str(), FILE_ATTRIBUTE_NORMAL);  // for the folder's removal
+  EXPECT_EQ(message, CannotCreate(GetParam(), Target(), "access is denied"));
+  EXPECT_EQ(ReadFile(Target()), "old");
+  EXPECT_EQ(FolderEntries(), "Quorvane.lua");
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, ReadOnlyFileTest, testing::Values(kIniFile, kExport),
+                         test::CaseLabel());
 
 // ---- A console event during a save --------------------------------------------
 

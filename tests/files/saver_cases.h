@@ -19,6 +19,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "app/status_texts.h"
 #include "export/lua_export.h"
 #include "settings/ini_file.h"
 #include "tests/support/case_name.h"
@@ -40,13 +41,14 @@ struct Saver {
 
 inline void PrintTo(const Saver& saver, std::ostream* out) { *out << saver.label; }
 
-// Runs one saver and gives the message of its own error type, or "" when saved.
+// Runs one saver and gives the message of its own error type with the
+// system's reason as the front ends word it, or "" when saved.
 template <typename Error, void (*save)(const QString&, std::string_view)>
 std::string SaveReportingError(const QString& path, std::string_view bytes) {
   try {
     save(path, bytes);
   } catch (const Error& error) {
-    return error.what();
+    return error.what() + (" (" + FileFailureReason(error.Failure()).toStdString() + ")");
   }
   return {};
 }
@@ -111,14 +113,16 @@ class SaveFileFixture {
         .toStdString();
   }
 
-  static std::string Message(const char* text, const Saver& saver, const QString& path) {
-    return std::string(text) + ' ' + saver.pathInMessage(path).toStdString();
+  // "<text> <path> (<reason>)".
+  static std::string Message(const char* text, const Saver& saver, const QString& path,
+                             const char* reason) {
+    return std::string(text) + ' ' + saver.pathInMessage(path).toStdString() + " (" + reason + ")";
   }
-  static std::string CannotCreate(const Saver& saver, const QString& path) {
-    return Message(saver.cannotCreate, saver, path);
+  static std::string CannotCreate(const Saver& saver, const QString& path, const char* reason) {
+    return Message(saver.cannotCreate, saver, path, reason);
   }
-  static std::string CannotWrite(const Saver& saver, const QString& path) {
-    return Message(saver.cannotWrite, saver, path);
+  static std::string CannotWrite(const Saver& saver, const QString& path, const char* reason) {
+    return Message(saver.cannotWrite, saver, path, reason);
   }
 
   QTemporaryDir folder_;

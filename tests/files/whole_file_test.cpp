@@ -68,17 +68,27 @@ INSTANTIATE_TEST_SUITE_P(
                                      QString(200, QLatin1Char('f'))})),
     SaverAndRowLabel());
 
-// One more than the usual limit: the folder takes no such name, which is no
-// full disk. Nothing is left beside it.
-class TooLongNameTest : public SaveFileFixture, public testing::TestWithParam<Saver> {};
+// Targets that no file can be made at, with the system's reason. Nothing is
+// left beside them, and a missing folder is not made.
+class CannotBeCreatedTest : public SaveFileFixture, public testing::TestWithParam<Saver> {};
 
-TEST_P(TooLongNameTest, CannotBeCreated) {
+// One more than the usual limit: the folder takes no such name, which is no
+// full disk.
+TEST_P(CannotBeCreatedTest, ANameTooLongForTheFolder) {
   const QString target = PathOf(QString(256, QLatin1Char('x')));
-  EXPECT_EQ(GetParam().save(target, kFileBytes), CannotCreate(GetParam(), target));
+  EXPECT_EQ(GetParam().save(target, kFileBytes),
+            CannotCreate(GetParam(), target, "the name is longer than the folder allows"));
   EXPECT_EQ(FolderEntries(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Savers, TooLongNameTest, testing::Values(kIniFile, kExport),
+TEST_P(CannotBeCreatedTest, AFolderThatDoesNotExist) {
+  const QString target = PathOf(QStringLiteral("missing/Quorvane.lua"));
+  EXPECT_EQ(GetParam().save(target, kFileBytes),
+            CannotCreate(GetParam(), target, "the folder does not exist"));
+  EXPECT_EQ(FolderEntries(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, CannotBeCreatedTest, testing::Values(kIniFile, kExport),
                          test::CaseLabel());
 
 // ---- Files with more than one name -----------------------------------------
@@ -153,7 +163,7 @@ TEST_P(FolderNameTest, AFailureNamesThePath) {
   const Saver& saver = std::get<0>(GetParam());
   const QString target = NativeTarget();
   ASSERT_TRUE(QDir().mkdir(target));
-  EXPECT_EQ(saver.save(target, kFileBytes), CannotCreate(saver, target));
+  EXPECT_EQ(saver.save(target, kFileBytes), CannotCreate(saver, target, "it is a folder"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

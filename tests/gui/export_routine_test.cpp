@@ -3,11 +3,11 @@
 // before it replaces a file with members, and Enter in the address parses.
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -20,7 +20,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/application.h"
 #include "app/updater.h"
 #include "tests/gui/parse_fixture.h"
 #include "tests/support/case_name.h"
@@ -36,6 +35,7 @@ using test::Find;
 using test::MemberLines;
 using test::Reply;
 using test::ScriptedServer;
+using test::ShownText;
 using test::WriteFile;
 
 const QByteArray kNoMembersPage = "<html><body>Not Found</body></html>\r\n";
@@ -60,7 +60,7 @@ class QuestionAnswerer {
       if (box == nullptr || !box->isVisible()) return;
       QAbstractButton* defaultButton = box->defaultButton();
       asked_.push_back(
-          {box->windowTitle(), box->text(), box->standardButtons(),
+          {box->windowTitle(), ShownText(*box), box->standardButtons(),
            defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton});
       if (answer == QMessageBox::NoButton) {
         QTest::keyClick(box, Qt::Key_Return);
@@ -221,9 +221,9 @@ TEST_P(EmptyListQuestionTest, AnEmptyListAsksBeforeItReplacesAFileWithMembers) {
   ExportTo(target);
   ASSERT_EQ(answerer.Asked().size(), 1u);
   const Question& asked = answerer.Asked()[0];
-  EXPECT_EQ(asked.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
-  EXPECT_EQ(asked.text, QStringLiteral("The member list is empty. Replace ") + Shown(target) +
-                            QStringLiteral(" with a file without members?"));
+  EXPECT_EQ(asked.title, window_->windowTitle());
+  EXPECT_EQ(asked.text, QStringLiteral("The member list is empty. Replace\n") + Shown(target) +
+                            QStringLiteral("\nwith a file without members?"));
   EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(asked.defaultButton, QMessageBox::No);
   if (GetParam().replaced) {
@@ -245,6 +245,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, EmptyListQuestionTest,
                                          EmptyListCase{"ReturnTakesTheDefault",
                                                        QMessageBox::NoButton, false}),
                          test::CaseLabel());
+
+// A long path with blanks, as the add-ons' folders have, is shown on one line:
+// the box is at least as wide as the path.
+TEST_F(ExportRoutineTest, TheEmptyListQuestionShowsALongPathOnOneLine) {
+  const QString folder = PathIn(
+      QStringLiteral("World of Warcraft/_retail_/Interface/AddOns/Quorvane bids for the guild"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString target = folder + QStringLiteral("/Quorvane.lua");
+  WriteFile(target, test::kWorkedExampleFile);
+  ParseServed(kNoMembersPage);
+  std::optional<int> labelWidth, pathWidth;
+  test::AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+    if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      labelWidth = label->width();
+      pathWidth = label->fontMetrics().horizontalAdvance(Shown(target));
+    }
+    box->button(QMessageBox::No)->click();
+  });
+  ExportTo(target);
+  ASSERT_TRUE(labelWidth && pathWidth) << "no question with a label";
+  EXPECT_GE(*labelWidth, *pathWidth);
+  EXPECT_EQ(FileBytes(target), QByteArray(test::kWorkedExampleFile));
+}
 
 // A Parse that fails after one that worked leaves no member of the earlier
 // page and no preview of it: Export then asks before it replaces the file.

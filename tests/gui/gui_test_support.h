@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QWidget>
 #include <functional>
 
@@ -41,6 +43,14 @@ Widget* Find(const QWidget& parent, const char* name) {
   Widget* widget = parent.findChild<Widget*>(QLatin1String(name));
   EXPECT_NE(widget, nullptr) << "no widget named " << name;
   return widget;
+}
+
+// The text of `box` as it reads, also where it is laid out as rich text.
+inline QString ShownText(const QMessageBox& box) {
+  if (box.textFormat() != Qt::RichText) return box.text();
+  QTextDocument shown;
+  shown.setHtml(box.text());
+  return shown.toPlainText();
 }
 
 // Clicks "Export .lua" of `window` and answers its save dialog with `answer`.

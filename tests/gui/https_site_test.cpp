@@ -6,6 +6,7 @@
 #include <QSslSocket>
 
 #include "tests/gui/parse_fixture.h"
+#include "tests/support/plain_server.h"
 #include "tests/support/tls_peer.h"
 
 namespace updater {
@@ -64,6 +65,19 @@ TEST_F(HttpsSite, AuthorityUnknownToTheSystemIsRefused) {
       << shown_.join(" | ").toStdString();
   EXPECT_TRUE(ShownRows().isEmpty());
   EXPECT_TRUE(server_->Requests().isEmpty());
+}
+
+// The handshake's own text differs by TLS backend; the status line says what
+// to do whichever it is.
+TEST_F(HttpsSite, ASiteWithoutTlsIsNamedWithTheRemedy) {
+  const test::PlainServer plain("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+  Parse("https://127.0.0.1:" + QByteArray::number(plain.Port()) + "/dkp/listmembers.php");
+  QTRY_VERIFY_WITH_TIMEOUT(shown_.filter("Error code").size() > 0, 20000);
+  EXPECT_EQ(shown_.last(),
+            "Error code: 10013 (the site answers without TLS: write http:// instead of https:// "
+            "at the address's start)")
+      << shown_.join(" | ").toStdString();
+  EXPECT_TRUE(ShownRows().isEmpty());
 }
 
 }  // namespace

@@ -64,14 +64,18 @@ TEST_F(ParseTest, AReadThatStopsEarlySaysWhereAndKeepsTheRowsBefore) {
   EXPECT_EQ(ShownRows(), (QList<QStringList>{{"Aldric", "15"}}));
 }
 
+// The field names the address as it is typed, and "Parse" ends with the number.
 TEST_F(ParseTest, AnAddressWithoutAHostIsReportedWithoutAConnection) {
+  const QString reason = QStringLiteral(
+      "the address has no host, its host holds a control character or a blank, or its port is "
+      "not 1 to 65535");
   for (const QByteArray& url : {QByteArray(), QByteArray("http://")}) {
     shown_.clear();
     Parse(url);
-    QTRY_VERIFY_WITH_TIMEOUT(shown_.size() == 2, 10000);
-    EXPECT_EQ(shown_, (QStringList{"Unable to connect",
-                                   "Error code: 10022 (the address has no host, its host holds a "
-                                   "control character or a blank, or its port is not 1 to 65535)"}))
+    QTRY_VERIFY_WITH_TIMEOUT(shown_.size() == 3, 10000);
+    EXPECT_EQ(shown_, (QStringList{"URL: \"" + QString::fromLatin1(url) +
+                                       "\" is no address to download from: " + reason,
+                                   "Unable to connect", "Error code: 10022 (" + reason + ")"}))
         << url.data();
     EXPECT_TRUE(PageBuffer().isEmpty());
   }

@@ -253,7 +253,8 @@ TEST_F(WindowTest, ExceptionFromAClickShowsTheMessageBoxAndTheWindowGoesOn) {
   AcknowledgeNextException(shown);
   QTest::mouseClick(Find<QPushButton>(window, "Button1"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!shown.text.isEmpty(), 10000);
-  EXPECT_EQ(shown.text, QStringLiteral("Cannot create file ") + target + QLatin1Char('.'));
+  EXPECT_EQ(shown.text,
+            QStringLiteral("Cannot create file ") + target + " (the folder does not exist)");
   EXPECT_EQ(shown.title, QStringLiteral("gui_tests"));  // this program file's name
   EXPECT_EQ(shown.icon, QMessageBox::Critical);
   EXPECT_EQ(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

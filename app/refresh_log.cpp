@@ -1,0 +1,45 @@
+#include "app/refresh_log.h"
+
+#include <optional>
+#include <string>
+
+#include "app/status_texts.h"
+#include "files/file_append.h"
+
+namespace updater {
+namespace {
+
+// The escaped form of a character that would break the line.
+std::optional<QString> Escaped(QChar c) {
+  const char16_t code = c.unicode();
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+    return QStringLiteral("\\x") + QString::number(code, 16).rightJustified(2, u'0').toUpper();
+  if (code == 0x2028 || code == 0x2029) return QStringLiteral("\\u") + QString::number(code, 16);
+  return std::nullopt;
+}
+
+}  // namespace
+
+QString LogLine(const QDateTime& when, const QStringList& resultLines) {
+  QString line = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ');
+  for (const QChar c : resultLines.join(QStringLiteral("; "))) {
+    if (const std::optional<QString> escaped = Escaped(c)) {
+      line += *escaped;
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+QString AppendLogLine(const QString& path, const QString& line) {
+  const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+  const std::optional<FileFailure> failure = AppendToFile(
+      path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!failure) return {};
+  const QString text = QStringLiteral("Cannot write the log ") + ShownPath(path);
+  const QString reason = FileFailureReason(*failure);
+  return reason.isEmpty() ? text : text + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+
+}  // namespace updater
