@@ -58,24 +58,14 @@ in_view() {
 # True when the store that the process $1 sees trusts an authority that the
 # machine's did not hold (update-ca-certificates has put it into the bundle
 # /etc/ssl/certs/ca-certificates.crt), and a process of its view runs PROGRAM.
-# Keeps the authority's certificate in $work/authority.pem. While
-# update-ca-certificates is still putting the authority in, PROGRAM is
-# stopped, so that the case cannot take it out again before that moment.
+# Keeps the authority's certificate in $work/authority.pem.
 at_worst_moment() {
-  local root=/proc/$1/root crt cases
-  cases=$(in_view "$1" "$program") || return 1
+  local root=/proc/$1/root crt
+  in_view "$1" "$program" >/dev/null || return 1
   for crt in "$root"/usr/local/share/ca-certificates/*.crt; do
     ! cmp -s "$crt" "$work/local-before/${crt##*/}" || continue
     cp "$crt" "$work/authority.pem" 2>/dev/null || continue
     grep -qxF "$(sed -n 2p "$work/authority.pem")" "$root/etc/ssl/certs/ca-certificates.crt" && return 0
-    # shellcheck disable=SC2086 # $cases is a list of process ids
-    if in_view "$1" update-ca-certificates >/dev/null; then
-      kill -STOP $cases
-      # Not once the case has begun to take it out.
-      [ -f "$crt" ] || kill -CONT $cases
-    else
-      kill -CONT $cases  # nothing puts it in now: the case goes on
-    fi
   done
   return 1
 }
@@ -89,7 +79,10 @@ any_process_in() {
 snapshot >"$work/before"
 cp -a /usr/local/share/ca-certificates "$work/local-before"
 touch "$work/start"
-setsid "$@" >"$work/output" 2>&1 &
+# A case that puts its authority in stops itself once it is trusted
+# (tests/support/tls_peer.cpp); where a runner puts it in before its cases
+# start (the Windows lane), the moment lasts while they run.
+UPDATER_TEST_STOP_WHEN_TRUSTED=1 setsid "$@" >"$work/output" 2>&1 &
 run=$!
 ours=$(readlink /proc/self/ns/mnt)
 view=

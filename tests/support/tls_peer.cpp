@@ -12,6 +12,7 @@
 #include <linux/magic.h>
 #include <sys/vfs.h>
 
+#include <csignal>
 #include <filesystem>
 #endif
 
@@ -201,7 +202,11 @@ bool SystemTrustedAuthority::Install(const TestAuthority& authority, std::string
     return false;
   }
   installed_ = true;
-  return UpdateSystemStore({}, error);
+  if (!UpdateSystemStore({}, error)) return false;
+  // The worst moment to be killed, held for tests/support/kill_in_trust_view.sh
+  // to see and kill.
+  if (qEnvironmentVariableIsSet("UPDATER_TEST_STOP_WHEN_TRUSTED")) std::raise(SIGSTOP);
+  return true;
 }
 
 // The next case of the same process finds the view's store as it began. A
