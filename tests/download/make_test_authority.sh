@@ -14,8 +14,11 @@ names=${2:-DNS:localhost}
 ec="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
 loopback="permitted;IP:127.0.0.0/255.0.0.0,permitted;IP:::1/ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"
 printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$names" >"$dir/server.ext"
+# A name of its own: a client that picks an issuer by its name alone must not
+# pick another run's authority.
+name="Download Test CA $(openssl rand -hex 8)"
 # shellcheck disable=SC2086 # $ec is a list of options
-openssl req -x509 -days 2 -subj "/CN=Download Test CA" -addext basicConstraints=critical,CA:TRUE,pathlen:0 \
+openssl req -x509 -days 2 -subj "/CN=$name" -addext basicConstraints=critical,CA:TRUE,pathlen:0 \
   -addext keyUsage=critical,keyCertSign,cRLSign \
   -addext "nameConstraints=critical,permitted;DNS:localhost,$loopback" \
   -keyout "$dir/ca.key" -out "$dir/ca.pem" $ec
