@@ -156,11 +156,14 @@ int Export(const CommandLine& command, const ResultReport& report) {
   if (!file) return report.Failed(refresh.Status());
   const QString readText = refresh.Status();
   // A failed save throws, and its message is printed.
-  if (!refresh.Save(target, *file, [&] { return command.allowEmpty; }))
-    return report.Failed(QStringList{
-        readText, QLatin1String(kNotExportedText) +
-                      QStringLiteral(": the page has no members and ") + ShownPath(target) +
-                      QStringLiteral(" lists some; --allow-empty replaces it")});
+  QString refusal;
+  const auto allowed = [&](const ReplaceQuestion& question) {
+    refusal = question.refusal;
+    return command.allowEmpty;
+  };
+  if (!refresh.Save(target, *file, allowed))
+    return report.Failed(
+        QStringList{readText, QLatin1String(kNotExportedText) + QStringLiteral(": ") + refusal});
   const int exitCode = report.Succeeded(refresh.Status());
   if (command.verbose) {
     for (const std::string& line : ChangeLines(refresh.Changes()))

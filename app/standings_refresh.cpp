@@ -7,6 +7,7 @@
 #include "app/locale_separator.h"
 #include "app/status_texts.h"
 #include "download/http_url.h"
+#include "export/exported_members.h"
 #include "export/lua_export.h"
 #include "files/path_bytes.h"
 #include "standings/read_members.h"
@@ -21,6 +22,23 @@ namespace {
 void ReserveForAppend(QByteArray& buffer, qsizetype bytes) {
   const qsizetype needed = buffer.size() + bytes;
   if (needed > buffer.capacity()) buffer.reserve(std::max(needed, 2 * buffer.capacity()));
+}
+
+// The question to ask before `file` replaces the file at `path`, whose
+// members are `replaced`: when the list is empty, or from a page read only in
+// part, and the old file lists members or what it lists is not known.
+std::optional<ReplaceQuestion> QuestionBeforeReplacing(const QString& path, const AddOnFile& file,
+                                                       const MemberFile& replaced) {
+  if (replaced.Known() && replaced.members.empty()) return std::nullopt;
+  const std::size_t members = file.rows->size();
+  if (members == 0)
+    return ReplaceQuestion{ReplaceWithEmptyListQuestion(path, replaced),
+                           EmptyListRefusal(path, replaced)};
+  if (!file.readStoppedAtLine) return std::nullopt;
+  // The command line refuses such a page before it saves.
+  const QString question =
+      ReplaceWithPartOfPageQuestion(path, *file.readStoppedAtLine, members, replaced);
+  return ReplaceQuestion{question, question};
 }
 
 }  // namespace
@@ -54,6 +72,7 @@ bool StandingsRefresh::Fetch(const std::string& url) {
   PageBuffer.resize(0);
   lastBodyStart_ = 0;
   lastReadWhole_.reset();
+  listStoppedAtLine_.reset();
   // The list of an earlier download goes at once: should this one fail, no
   // export can write that list's points as if they were the new ones.
   members_.Clear();
@@ -84,6 +103,8 @@ void StandingsRefresh::ReadBody() {
                                  LocaleDecimalSeparator(), allowFloats_);
   status_ = StatusAfterReading(read, HttpCli1);
   lastReadWhole_ = read.stop == ReadStop::kNone;
+  listStoppedAtLine_.reset();
+  if (read.stop != ReadStop::kNone) listStoppedAtLine_ = read.stopLine;
   members_.Append(std::move(read.rows));
   emit DocEnd(status_);
 }
@@ -102,21 +123,23 @@ std::optional<AddOnFile> StandingsRefresh::MakeAddOnFile(const BidSettings& bids
     status_ = NumericFieldsErrorText(*refused, bids.*refused->text);
     return std::nullopt;
   }
-  return AddOnFile{BuildLuaExport(members_.Rows(), bids, separator), members_.Snapshot(),
-                   separator};
+  return AddOnFile{BuildLuaExport(members_.Rows(), bids, separator), members_.Snapshot(), separator,
+                   listStoppedAtLine_};
 }
 
 bool StandingsRefresh::Save(const QString& path, const AddOnFile& file,
-                            const std::function<bool()>& replaceMembers) {
+                            const std::function<bool(const ReplaceQuestion&)>& replaceAgreed) {
   const MemberFile replaced = ReadFileMembers(path);
   const std::size_t members = file.rows->size();
-  if (members == 0 && !replaced.members.empty() && !replaceMembers()) {
+  const std::optional<ReplaceQuestion> question = QuestionBeforeReplacing(path, file, replaced);
+  if (question && !replaceAgreed(*question)) {
     status_ = QLatin1String(kNotExportedText);
     return false;
   }
   SaveFileReplacing(path, file.text);
   changes_ = CompareMembers(replaced, *file.rows, file.decimalSeparator);
-  status_ = ExportedText(members, path) + QLatin1String(ChangeSummary(changes_));
+  status_ = ExportedText(members, path) + QLatin1String(ChangeSummary(changes_)) +
+            NotComparedText(replaced);
   return true;
 }
 

@@ -25,11 +25,20 @@
 namespace updater {
 
 // The add-on's file as an export makes it: its text, the member rows it
-// lists, and the decimal separator they were read with.
+// lists, the decimal separator they were read with, and the page's line
+// where the read of the page they came from stopped early.
 struct AddOnFile {
   std::string text;
   std::shared_ptr<const std::vector<MemberRow>> rows;
   char decimalSeparator = '.';
+  std::optional<std::size_t> readStoppedAtLine;
+};
+
+// Why a save asks before it replaces a file: the window's question, and the
+// command line's words for a refusal, after "Not exported: ".
+struct ReplaceQuestion {
+  QString question;
+  QString refusal;
 };
 
 class StandingsRefresh : public QObject {
@@ -59,13 +68,15 @@ class StandingsRefresh : public QObject {
   // numeric fields is no number, and the status then says so.
   std::optional<AddOnFile> MakeAddOnFile(const BidSettings& bids);
 
-  // Saves `file` as the whole file at `path`, where a file without members
-  // replaces one that lists members only if `replaceMembers` agrees. Gives
-  // whether it saved; the status says "Exported ..." with what changed
-  // against the file it replaced, or "Not exported". A save that fails
-  // throws, and the file stays as it was.
+  // Saves `file` as the whole file at `path`, where `replaceAgreed` is asked
+  // first when a file without members, or one with members from a page read
+  // only in part, would replace a file that lists members or of which that
+  // is not known (Lua cannot load it, it cannot be read, ...). Gives whether
+  // it saved; the status says "Exported ..." with what changed against the
+  // file it replaced, or "Not exported". A save that fails throws, and the
+  // file stays as it was.
   bool Save(const QString& path, const AddOnFile& file,
-            const std::function<bool()>& replaceMembers);
+            const std::function<bool(const ReplaceQuestion&)>& replaceAgreed);
   // What the last save changed in the member table of the file it replaced.
   const MemberChanges& Changes() const { return changes_; }
 
@@ -98,6 +109,8 @@ class StandingsRefresh : public QObject {
   // Whether the last body of the last "Parse" was read to its end; nothing
   // before a body ended.
   std::optional<bool> lastReadWhole_;
+  // The line where the read of the body the list holds stopped early.
+  std::optional<std::size_t> listStoppedAtLine_;
   QString status_;
   MemberChanges changes_;
   // Last, so that it goes first, while what its events reach is still there.

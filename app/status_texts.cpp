@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "download/http_cli.h"
 #include "download/low_speed_meter.h"
 #include "download/socket_errors.h"
+#include "export/exported_members.h"
 #include "files/file_saver.h"
 #include "files/path_bytes.h"
 #include "settings/bid_settings.h"
@@ -273,9 +275,84 @@ QString ExportedText(std::size_t members, const QString& path) {
   return QStringLiteral("Exported ") + QString::number(members) + noun + ShownPath(path);
 }
 
-QString ReplaceWithEmptyListQuestion(const QString& path) {
-  return QStringLiteral("The member list is empty. Replace\n") + ShownPath(path) +
-         QStringLiteral("\nwith a file without members?");
+QString UnknownMembersReason(const MemberFile& old) {
+  using State = MemberFile::State;
+  switch (old.state) {
+    case State::kRead:
+    case State::kMissing:
+      return {};
+    case State::kUnreadable:
+      return QStringLiteral("it is no regular file or cannot be read");
+    case State::kTooLarge:
+      return QStringLiteral("it is larger than ") + Grouped(kMemberFileCap >> 20) +
+             QStringLiteral(" MiB");
+    case State::kNotLoaded:
+      return QStringLiteral("Lua cannot load it: ") + Decoded(old.luaMessage);
+    case State::kFailed:
+      return QStringLiteral("Lua stopped at an error as it ran it: ") + Decoded(old.luaMessage);
+    case State::kOutOfMemory:
+      return QStringLiteral("running it takes Lua more than ") +
+             Grouped(kMemberFileLimits.memoryBytes >> 20) + QStringLiteral(" MiB of memory");
+    case State::kTooManyInstructions:
+      return QStringLiteral("running it takes Lua more than ") +
+             Grouped(kMemberFileLimits.instructions) + QStringLiteral(" instructions");
+    case State::kTooLong:
+      return QStringLiteral("running it takes Lua longer than ") +
+             QString::number(
+                 std::chrono::duration_cast<std::chrono::seconds>(kMemberFileLimits.runTime)
+                     .count()) +
+             QStringLiteral(" seconds");
+  }
+  return {};
+}
+
+QString NotComparedText(const MemberFile& old) {
+  if (old.Known()) return {};
+  return WithReason({}, QStringLiteral("the file it replaced could not be compared: ") +
+                            UnknownMembersReason(old));
+}
+
+namespace {
+
+// "Replace\nPATH\nwith <what>?", the path on a line of its own.
+QString ReplacePathWith(const QString& path, const char* with) {
+  return QStringLiteral("Replace\n") + ShownPath(path) + QStringLiteral("\nwith ") +
+         QLatin1String(with) + QLatin1Char('?');
+}
+
+// " Whether it lists members is not known: <reason>." for a file whose
+// members are not known; empty for one whose are.
+QString UnknownMembersSentence(const MemberFile& old) {
+  if (old.Known()) return {};
+  return QStringLiteral(" Whether it lists members is not known: ") + UnknownMembersReason(old) +
+         QLatin1Char('.');
+}
+
+}  // namespace
+
+QString ReplaceWithEmptyListQuestion(const QString& path, const MemberFile& old) {
+  return QStringLiteral("The member list is empty. ") +
+         ReplacePathWith(path, "a file without members") + UnknownMembersSentence(old);
+}
+
+QString EmptyListRefusal(const QString& path, const MemberFile& old) {
+  const QString allow = QStringLiteral("; --allow-empty replaces it");
+  if (old.Known())
+    return QStringLiteral("the page has no members and ") + ShownPath(path) +
+           QStringLiteral(" lists some") + allow;
+  return QStringLiteral("the page has no members and whether ") + ShownPath(path) +
+         QStringLiteral(" lists members is not known (") + UnknownMembersReason(old) +
+         QLatin1Char(')') + allow;
+}
+
+QString ReplaceWithPartOfPageQuestion(const QString& path, std::size_t stopLine,
+                                      std::size_t members, const MemberFile& old) {
+  const QString count =
+      Grouped(members) + (members == 1 ? QStringLiteral(" member") : QStringLiteral(" members"));
+  return QStringLiteral("The page's read stopped at line ") + Grouped(stopLine) +
+         QStringLiteral(": the list holds only the ") + count + QStringLiteral(" before it. ") +
+         ReplacePathWith(path, "this list") +
+         (old.Known() ? QStringLiteral(" The file lists members.") : UnknownMembersSentence(old));
 }
 
 namespace {

@@ -43,6 +43,7 @@ QString NoMembersText(int status, const QByteArray& reasonPhrase);
 // The texts of a page once it is read, and of an export.
 
 struct BidNumberField;
+struct MemberFile;
 struct MembersRead;
 
 // "Page read stopped at line 12: <reason>" for a stop in the page, "The site
@@ -70,9 +71,30 @@ QString ShownPath(const QString& path);
 // "Exported N members to PATH", or "Exported 1 member to PATH".
 QString ExportedText(std::size_t members, const QString& path);
 
-// The question before an empty member list replaces a file that lists members,
-// with the path on a line of its own.
-QString ReplaceWithEmptyListQuestion(const QString& path);
+// Why the old file's members are not known (MemberFile::Known), in plain
+// words: "it cannot be read", "Lua cannot load it: line 3: '}' expected near
+// 'x'", "running it takes Lua more than 100,000,000 instructions". Lua's
+// message is the file's bytes, decoded to be shown.
+QString UnknownMembersReason(const MemberFile& old);
+
+// What follows "Exported N members to PATH" where the old file's members are
+// not known: " (the file it replaced could not be compared: <reason>)";
+// empty where they are.
+QString NotComparedText(const MemberFile& old);
+
+// The question before an empty member list replaces the file at `path`, which
+// lists members or of which that is not known, with the path on a line of
+// its own.
+QString ReplaceWithEmptyListQuestion(const QString& path, const MemberFile& old);
+
+// The command line's refusal of the same, after "Not exported: ".
+QString EmptyListRefusal(const QString& path, const MemberFile& old);
+
+// The question before a list from a page whose read stopped early at
+// `stopLine` replaces the file at `path`, which lists members or of which
+// that is not known, with the path on a line of its own.
+QString ReplaceWithPartOfPageQuestion(const QString& path, std::size_t stopLine,
+                                      std::size_t members, const MemberFile& old);
 
 // The texts of a save that failed.
 

@@ -476,15 +476,17 @@ void TFormUpdate::Button1Click() {
 // A save that fails throws, and the message box shows why; the path is kept
 // for the next run only once the file is written.
 void TFormUpdate::SaveExport(const QString& path, const AddOnFile& file) {
-  if (refresh_->Save(path, file, [&] { return ReplaceWithEmptyListConfirmed(path); }))
+  if (refresh_->Save(path, file,
+                     [&](const ReplaceQuestion& question) { return ReplaceConfirmed(question); }))
     exportFile_ = path;
   SetStatus(refresh_->Status());
 }
 
-bool TFormUpdate::ReplaceWithEmptyListConfirmed(const QString& path) {
+// No is the default: the file that lists members stays unless the user says so.
+bool TFormUpdate::ReplaceConfirmed(const ReplaceQuestion& asked) {
   QMessageBox question(this);
-  MakeWindowQuestion(question, *this, "ReplaceWithEmptyListQuestion", QString());
-  ShowLinesWhole(question, ReplaceWithEmptyListQuestion(path));
+  MakeWindowQuestion(question, *this, "ReplaceQuestion", QString());
+  ShowLinesWhole(question, asked.question);
   question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   question.setDefaultButton(QMessageBox::No);
   return question.exec() == QMessageBox::Yes;

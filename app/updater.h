@@ -22,6 +22,7 @@ namespace updater {
 
 struct AddOnFile;
 struct RefreshFault;
+struct ReplaceQuestion;
 class MemberListModel;
 class StandingsRefresh;
 class TSaveDialog;
@@ -109,7 +110,7 @@ class TFormUpdate : public QWidget {
   bool CloseWithRefreshFaultsConfirmed(const std::vector<RefreshFault>& faults);
   void SaveSettingsReportingFailure() const;
   void SaveExport(const QString& path, const AddOnFile& file);
-  bool ReplaceWithEmptyListConfirmed(const QString& path);
+  bool ReplaceConfirmed(const ReplaceQuestion& question);
 };
 
 // The one window, set when the program creates it.

@@ -1,9 +1,10 @@
-// The member table of the file an export replaces, read from the export's
-// own file for the members at the download's cap (about 100 MB) and for one
-// member whose name fills the cap: the table, which tells whether it lists
-// members, and what the export changes against it, from memory and from the
-// file. Each is run three
-// times; scripts/bench leaves the cap's benchmarks out of its repetitions.
+// The member table of the file an export replaces, which Lua runs in its
+// sandbox, read from the export's own file for 100,000 members (to be read
+// within 100 ms), for the members at the download's cap (about 100 MB) and
+// for one member whose name fills the cap: the table, which tells whether it
+// lists members, and what the export changes against it, from memory and
+// from the file. Those at the cap are run three times; scripts/bench leaves
+// them out of its repetitions.
 
 #include <benchmark/benchmark.h>
 
@@ -33,16 +34,17 @@ std::vector<MemberRow> Rows(int count) {
   return rows;
 }
 
-enum class Shape { kMembersAtTheCap, kLongName };
+enum class Shape { kHundredThousandMembers, kMembersAtTheCap, kLongName };
 
 std::vector<MemberRow> RowsOf(Shape shape) {
+  if (shape == Shape::kHundredThousandMembers) return Rows(100'000);
   if (shape == Shape::kMembersAtTheCap) return Rows(testdata::kMembersAtTheCap);
   return {{std::string(kPageCap - kAroundName, 'x'), "120"}};
 }
 
 // The export's own file of the shape's rows, made once.
 const std::string& FileText(Shape shape) {
-  static std::string texts[2];
+  static std::string texts[3];
   std::string& text = texts[static_cast<int>(shape)];
   if (text.empty()) {
     const BidSettings bids{"0", "9999", "0", "0", "0", false, false, true};
@@ -89,7 +91,16 @@ void SayWhatChanged(benchmark::State& state, Shape shape, ReadOld readOld) {
   state.counters["changed"] = static_cast<double>(changes.changed.size());
 }
 
-// The old file's table alone.
+// The old file's table alone, from the file as the save reads it.
+void BM_ReadMemberFile100000(benchmark::State& state) {
+  const QString path = WrittenFile(Shape::kHundredThousandMembers);
+  if (path.isEmpty()) return state.SkipWithError("cannot write the file");
+  std::size_t members = 0;
+  for (auto _ : state) members = ReadFileMembers(path).members.size();
+  if (members != 100'000) state.SkipWithError("the file's members were not read");
+}
+BENCHMARK(BM_ReadMemberFile100000)->Unit(benchmark::kMillisecond);
+
 void BM_ReadMemberFileAtTheCap(benchmark::State& state) {
   const std::string& text = FileText(Shape::kMembersAtTheCap);
   for (auto _ : state) benchmark::DoNotOptimize(ReadMemberFile(text));

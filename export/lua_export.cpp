@@ -1,11 +1,13 @@
 #include "export/lua_export.h"
 
-#include <QFileInfo>
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "files/file_reading.h"
 #include "files/file_saver.h"
 #include "standings/locale_number.h"
 
@@ -49,22 +51,16 @@ std::size_t EstimatedSize(const std::vector<MemberRow>& rows) {
   return size;
 }
 
-// The escape of a byte that a Lua string literal cannot hold as it is, or
-// nothing for a byte it holds plain. Character references in either reader
-// may give the quote and the line breaks.
-constexpr std::string_view EscapeOf(char byte) {
-  switch (byte) {
-    case '\\':
-      return "\\\\";
-    case '"':
-      return "\\\"";
-    case '\r':
-      return "\\r";
-    case '\n':
-      return "\\n";
-    default:
-      return {};
-  }
+// The bytes that a Lua string literal cannot hold as they are. Character
+// references in either reader may give the quote and the line breaks.
+constexpr ByteEscape kLuaLiteralEscapes[] = {
+    {'\\', "\\\\"}, {'"', "\\\""}, {'\r', "\\r"}, {'\n', "\\n"}};
+
+// The escape of `byte`, or nothing for a byte that stays as it is.
+std::string_view EscapeIn(std::span<const ByteEscape> escapes, char byte) {
+  for (const ByteEscape& escape : escapes)
+    if (escape.byte == byte) return escape.text;
+  return {};
 }
 
 void AppendUsersTable(std::string& out, const std::vector<MemberRow>& rows, char decimalSeparator) {
@@ -90,15 +86,42 @@ void AppendConfigTable(std::string& out, const BidSettings& settings, char decim
 constexpr FileSavePolicy kLuaFileSave{ModeRule::Usual, LinkRule::FollowAny, "Cannot create file",
                                       "Cannot write file", PathInMessage::AsGiven};
 
-// The file that an export would replace, up to one byte beyond the cap;
-// nothing when it is missing or cannot be read. A read of the start takes
-// room for all it may read at once, so a file within the cap is read whole.
-std::optional<std::string> ReplacedFileText(const QString& path) {
-  const bool withinCap = QFileInfo(path).size() <= static_cast<qint64>(kMemberFileCap);
-  FileContent file = withinCap ? ReadFileWhole(path, kLuaFileSave.links)
-                               : ReadFileStart(path, kLuaFileSave.links, kMemberFileCap + 1);
-  if (file.state != FileContent::State::Read) return std::nullopt;
-  return std::move(file.bytes);
+// The file's bytes a piece at a time, up to kMemberFileCap: a file that grows
+// beyond it as it is read is too large.
+class FilePieces : public ChunkPieces {
+ public:
+  explicit FilePieces(native::File& file) : file_(file), buffer_(kPiece) {}
+
+  std::string_view Next() noexcept override {
+    const std::optional<std::size_t> got = file_.ReadSome(buffer_.data(), buffer_.size());
+    if (!got) {
+      failed_ = true;
+      return {};
+    }
+    read_ += *got;
+    if (read_ > kMemberFileCap) {
+      tooLarge_ = true;
+      return {};
+    }
+    return {buffer_.data(), *got};
+  }
+
+  bool Failed() const { return failed_; }
+  bool TooLarge() const { return tooLarge_; }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
+  native::File& file_;
+  std::vector<char> buffer_;
+  std::uint64_t read_ = 0;
+  bool failed_ = false;
+  bool tooLarge_ = false;
+};
+
+MemberFile NotRead(MemberFile::State state) {
+  MemberFile file;
+  file.state = state;
+  return file;
 }
 
 }  // namespace
@@ -126,18 +149,23 @@ std::string LuaNumeral(std::string_view typed, char decimalSeparator) {
   return numeral;
 }
 
-void AppendLuaNameLiteral(std::string& out, std::string_view name) {
+void AppendEscaped(std::string& out, std::string_view text, std::span<const ByteEscape> escapes) {
   // Copied a run of plain bytes at a time: a hostile page's name can be
   // hundreds of megabytes long.
   while (true) {
-    const auto special =
-        std::find_if(name.begin(), name.end(), [](char byte) { return !EscapeOf(byte).empty(); });
-    const auto plainBytes = static_cast<std::size_t>(special - name.begin());
-    out.append(name.substr(0, plainBytes));
-    if (plainBytes == name.size()) return;
-    out += EscapeOf(name[plainBytes]);
-    name.remove_prefix(plainBytes + 1);
+    const auto special = std::find_if(text.begin(), text.end(), [escapes](char byte) {
+      return !EscapeIn(escapes, byte).empty();
+    });
+    const auto plainBytes = static_cast<std::size_t>(special - text.begin());
+    out.append(text.substr(0, plainBytes));
+    if (plainBytes == text.size()) return;
+    out += EscapeIn(escapes, text[plainBytes]);
+    text.remove_prefix(plainBytes + 1);
   }
+}
+
+void AppendLuaNameLiteral(std::string& out, std::string_view name) {
+  AppendEscaped(out, name, kLuaLiteralEscapes);
 }
 
 std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings& settings,
@@ -155,10 +183,17 @@ void SaveFileReplacing(const QString& path, std::string_view bytes) {
 }
 
 MemberFile ReadFileMembers(const QString& path) {
-  const std::optional<std::string> text = ReplacedFileText(path);
-  if (!text) return {};
-  MemberFile members = ReadMemberFile(std::string_view(*text).substr(0, kMemberFileCap));
-  members.complete = members.complete && text->size() <= kMemberFileCap;
+  OpenedFile opened = OpenFileForReading(path, kLuaFileSave.links);
+  if (opened.state == FileContent::State::Missing) return {};
+  if (opened.state != FileContent::State::Read) return NotRead(MemberFile::State::kUnreadable);
+  // The size is told before a byte is read: a large file costs nothing.
+  const std::optional<std::uint64_t> size = opened.file.Size();
+  if (!size) return NotRead(MemberFile::State::kUnreadable);
+  if (*size > kMemberFileCap) return NotRead(MemberFile::State::kTooLarge);
+  FilePieces pieces(opened.file);
+  MemberFile members = RunMemberFile(pieces);
+  if (pieces.Failed()) return NotRead(MemberFile::State::kUnreadable);
+  if (pieces.TooLarge()) return NotRead(MemberFile::State::kTooLarge);
   return members;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,6 +29,15 @@ const BidNumberField* FirstFieldNotANumber(const BidSettings& settings, char dec
 // leading plus sign left out, everything else (blanks included) as typed.
 std::string LuaNumeral(std::string_view typed, char decimalSeparator);
 
+// A byte and the text that stands for it.
+struct ByteEscape {
+  char byte;
+  std::string_view text;
+};
+
+// Appends `text` with each byte that `escapes` lists replaced by its text.
+void AppendEscaped(std::string& out, std::string_view text, std::span<const ByteEscape> escapes);
+
 // Appends a member name as the body of a Lua string literal: each backslash
 // doubled, a double quote as \", CR as \r and LF as \n.
 void AppendLuaNameLiteral(std::string& out, std::string_view name);
@@ -49,14 +59,10 @@ class EFCreateError : public EFileSaveError {
 // and a symbolic link is written through to its target. Throws EFCreateError.
 void SaveFileReplacing(const QString& path, std::string_view bytes);
 
-// The largest file whose member table is read whole: an export of a page at
-// the download's cap writes at most about twice its size, names' escapes
-// included. Of a larger file, the start is read, and the table is not complete.
-inline constexpr std::size_t kMemberFileCap = std::size_t{1} << 30;
-
 // The member table of the file at `path` that an export would replace
-// (export/exported_members.h), read through links as the save follows them.
-// A missing or unreadable file has no members.
+// (export/exported_members.h), read through links as the save follows them. A
+// missing file has no members; of a file that is no regular file, cannot be
+// read or is larger than kMemberFileCap, it is not known.
 MemberFile ReadFileMembers(const QString& path);
 
 }  // namespace updater

@@ -1,11 +1,13 @@
 #include "export/member_changes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "export/lua_export.h"
+#include "export/lua_sandbox.h"
 #include "export/name_index.h"
 #include "text/ascii_text.h"
 
@@ -49,29 +51,33 @@ struct RowsMatched {
   AddedNames added;
 };
 
-// The old member that `name` names. The rows mostly come in the old file's
-// order, so the member after the one matched last is tried before the index.
-std::optional<std::size_t> MemberNamed(const ExportedMembers& old, std::string_view name,
-                                       std::size_t expected) {
-  if (expected < old.size() && old[expected].name == name) return expected;
-  return old.Find(name);
-}
-
 void MatchRows(const ExportedMembers& old, const std::vector<MemberRow>& rows,
                RowsMatched& matched) {
   matched.lastRow.assign(old.size(), NameIndex::kNone);
-  std::size_t expected = 0;
   for (std::uint32_t row = 0; row < rows.size(); ++row) {
-    const std::optional<std::size_t> member = MemberNamed(old, rows[row].name, expected);
+    const std::optional<std::size_t> member = old.Find(rows[row].name);
     if (!member) {
       matched.added.Add(row);
       continue;
     }
-    expected = *member + 1;
     if (matched.lastRow[*member] == NameIndex::kNone)
       matched.named.push_back(static_cast<std::uint32_t>(*member));
     matched.lastRow[*member] = row;
   }
+}
+
+// A backslash as \\, a zero byte as \0, CR as \r and LF as \n, as a Lua
+// string literal may write them, so that a text stays on its line.
+constexpr ByteEscape kOneLineEscapes[] = {
+    {'\\', "\\\\"}, {'\0', "\\0"}, {'\r', "\\r"}, {'\n', "\\n"}};
+
+// "<kind>NAME POINTS", each on one line.
+std::string ChangeLine(std::string_view kind, std::string_view name, std::string_view points) {
+  std::string line(kind);
+  AppendEscaped(line, name, kOneLineEscapes);
+  line += ' ';
+  AppendEscaped(line, points, kOneLineEscapes);
+  return line;
 }
 
 }  // namespace
@@ -83,7 +89,7 @@ std::string WrittenPoints(std::string_view points, char decimalSeparator) {
 MemberChanges CompareMembers(const MemberFile& old, const std::vector<MemberRow>& rows,
                              char decimalSeparator) {
   MemberChanges changes;
-  if (!old.complete || old.members.empty()) return changes;
+  if (old.state != MemberFile::State::kRead || old.members.empty()) return changes;
   changes.compared = true;
   RowsMatched matched{{}, {}, AddedNames(rows)};
   MatchRows(old.members, rows, matched);
@@ -98,10 +104,13 @@ MemberChanges CompareMembers(const MemberFile& old, const std::vector<MemberRow>
     const ExportedMembers::Member gone = old.members[member];
     changes.gone.push_back({std::string(gone.name), std::string(gone.points), {}});
   }
+  std::sort(changes.gone.begin(), changes.gone.end(),
+            [](const MemberChange& a, const MemberChange& b) { return a.name < b.name; });
+  NumeralReader numerals;
   for (const std::uint32_t member : matched.named) {
     const ExportedMembers::Member before = old.members[member];
     std::string points = WrittenPoints(rows[matched.lastRow[member]].points, decimalSeparator);
-    if (points == before.points) continue;
+    if (LuaNumbersEqual(before.value, numerals.Read(points))) continue;
     changes.changed.push_back(
         {std::string(before.name), std::string(before.points), std::move(points)});
   }
@@ -127,11 +136,12 @@ std::vector<std::string> ChangeLines(const MemberChanges& changes) {
   std::vector<std::string> lines;
   lines.reserve(changes.added.size() + changes.gone.size() + changes.changed.size());
   for (const MemberChange& change : changes.added)
-    lines.push_back("new     " + change.name + ' ' + change.newPoints);
+    lines.push_back(ChangeLine("new     ", change.name, change.newPoints));
   for (const MemberChange& change : changes.gone)
-    lines.push_back("gone    " + change.name + ' ' + change.oldPoints);
+    lines.push_back(ChangeLine("gone    ", change.name, change.oldPoints));
   for (const MemberChange& change : changes.changed)
-    lines.push_back("changed " + change.name + ' ' + change.oldPoints + " -> " + change.newPoints);
+    lines.push_back(
+        ChangeLine("changed ", change.name, change.oldPoints + " -> " + change.newPoints));
   return lines;
 }
 

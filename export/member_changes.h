@@ -18,12 +18,12 @@ struct MemberChange {
 };
 
 struct MemberChanges {
-  // False for a first export, which has nothing to compare with: the old
-  // file listed no members, or its table was not read whole (not there, not
-  // Lua, too large). The lists are then empty.
+  // False where there is nothing to compare with: the old file lists no
+  // members, or what it lists is not known (MemberFile::Known). The lists
+  // are then empty.
   bool compared = false;
   std::vector<MemberChange> added;    // in the new file's order
-  std::vector<MemberChange> gone;     // in the old file's order
+  std::vector<MemberChange> gone;     // by name, byte for byte: a Lua table has no order
   std::vector<MemberChange> changed;  // in the new file's order
 };
 
@@ -32,10 +32,13 @@ struct MemberChanges {
 std::string WrittenPoints(std::string_view points, char decimalSeparator);
 
 // The changes from the old file's table to the table of the file that
-// BuildLuaExport writes for `rows`. Both are compared as Lua reads them: a
+// BuildLuaExport writes for `rows`. Both are compared as Lua holds them: a
 // name given twice counts once, with its last points. A member has changed
-// when the numeral the new file writes (WrittenPoints) differs from the old
-// file's text for it; the points in each change are those texts.
+// when the numeral the new file writes (WrittenPoints), read as Lua reads a
+// number, is not equal to the old value as Lua compares them: 5.0 and 0x5
+// equal 5, and a value that is no number ("5", a table) equals no points.
+// The points in each change are the old value's text (ExportedMembers) and
+// the new numeral.
 MemberChanges CompareMembers(const MemberFile& old, const std::vector<MemberRow>& rows,
                              char decimalSeparator);
 
@@ -49,7 +52,8 @@ std::string ChangeSummary(const MemberChanges& changes);
 //   "new     Aldric 152"
 //   "gone    Bob 10"
 //   "changed Cara 5 -> 7"
-// Names are the members' bytes; no line has a line end.
+// Names and points are their bytes, but that a backslash is written \\, a
+// zero byte \0, CR \r and LF \n, so that each change stays on its line.
 std::vector<std::string> ChangeLines(const MemberChanges& changes);
 
 }  // namespace updater

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "files/file_reading.h"
 #include "files/native_file.h"
 #include "files/path_bytes.h"
 
@@ -230,44 +231,41 @@ std::string CannotCreateMessage(const QString& path, const FileSavePolicy& polic
 
 namespace {
 
-// The file's bytes up to `maxBytes`, a piece at a time; nothing when a read fails.
-std::optional<std::string> ReadUpTo(File& file, std::size_t maxBytes) {
+// The file's bytes, a piece at a time; nothing when a read fails.
+std::optional<std::string> ReadAll(File& file) {
   constexpr std::size_t kPiece = std::size_t{1} << 16;
   std::string bytes;
-  while (bytes.size() < maxBytes) {
+  while (true) {
     const std::size_t had = bytes.size();
-    bytes.resize(had + std::min(kPiece, maxBytes - had));
+    bytes.resize(had + kPiece);
     const std::optional<std::size_t> got = file.ReadSome(bytes.data() + had, bytes.size() - had);
     if (!got) return std::nullopt;
     bytes.resize(had + *got);
-    if (*got == 0) break;
+    if (*got == 0) return bytes;
   }
-  return bytes;
-}
-
-// Through the platform's own calls, which take a name's bytes as they are.
-FileContent ReadFileUpTo(const QString& path, LinkRule links, std::size_t maxBytes) {
-  const FileContent kUnreadable{FileContent::State::Unreadable, {}};
-  const std::optional<QString> target = ResolveLinks(path, links);
-  if (!target) return kUnreadable;
-  const std::optional<ExistingFile> existing = native::ExistingFileAt(*target);
-  if (!existing) return {FileContent::State::Missing, {}};
-  if (!existing->regular) return kUnreadable;
-  File file = native::OpenForReading(*target);
-  if (!file.IsOpen() || !file.IsRegular()) return kUnreadable;
-  std::optional<std::string> bytes = ReadUpTo(file, maxBytes);
-  if (!bytes) return kUnreadable;
-  return {FileContent::State::Read, std::move(*bytes)};
 }
 
 }  // namespace
 
-FileContent ReadFileWhole(const QString& path, LinkRule links) {
-  return ReadFileUpTo(path, links, SIZE_MAX);
+// Through the platform's own calls, which take a name's bytes as they are.
+OpenedFile OpenFileForReading(const QString& path, LinkRule links) {
+  const auto unreadable = [] { return OpenedFile{FileContent::State::Unreadable, {}}; };
+  const std::optional<QString> target = ResolveLinks(path, links);
+  if (!target) return unreadable();
+  const std::optional<ExistingFile> existing = native::ExistingFileAt(*target);
+  if (!existing) return {FileContent::State::Missing, {}};
+  if (!existing->regular) return unreadable();
+  File file = native::OpenForReading(*target);
+  if (!file.IsOpen() || !file.IsRegular()) return unreadable();
+  return {FileContent::State::Read, std::move(file)};
 }
 
-FileContent ReadFileStart(const QString& path, LinkRule links, std::size_t maxBytes) {
-  return ReadFileUpTo(path, links, maxBytes);
+FileContent ReadFileWhole(const QString& path, LinkRule links) {
+  OpenedFile opened = OpenFileForReading(path, links);
+  if (opened.state != FileContent::State::Read) return {opened.state, {}};
+  std::optional<std::string> bytes = ReadAll(opened.file);
+  if (!bytes) return {FileContent::State::Unreadable, {}};
+  return {FileContent::State::Read, std::move(*bytes)};
 }
 
 }  // namespace updater

@@ -110,7 +110,4 @@ struct FileContent {
 // regular file, or a read that fails part-way, is Unreadable.
 FileContent ReadFileWhole(const QString& path, LinkRule links);
 
-// The same for no more than the first `maxBytes` bytes of the file.
-FileContent ReadFileStart(const QString& path, LinkRule links, std::size_t maxBytes);
-
 }  // namespace updater

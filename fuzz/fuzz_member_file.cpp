@@ -1,13 +1,16 @@
-// The member file's reader against Lua 5.4, in two modes chosen by the first
-// byte:
-// - any bytes: a lexical error that the reader finds is one that keeps Lua
-//   from loading the chunk;
+// The member file's reader, which runs the file in Lua's sandbox a piece at a
+// time, against Lua 5.4 loading the same file as luaL_loadfile loads it
+// (tests/export/lua_loaded_members.h), in two modes chosen by the first byte:
+// - any bytes, handed over in pieces of a size the second byte gives: where
+//   the reader ran the file or found it not Lua or failing, Lua agrees, and
+//   holds the same members with the same values;
 // - a member file built from the input, with blanks, comments, every key form
-//   and signed numerals between its tokens: the reader and Lua read the same
-//   members, the reader with the numerals as written.
+//   and signed numerals between its tokens: the reader runs it, with the
+//   names built and the values Lua holds.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,47 +18,56 @@
 
 #include "export/exported_members.h"
 #include "export/lua_export.h"
-#include "export/lua_tokens.h"
 #include "fuzz/fuzz_check.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
+#include "tests/export/lua_loaded_members.h"
 
 namespace {
 
 using Members = std::map<std::string, std::string>;
 
-// The chunk that luaL_loadfile hands the parser: without a byte-order mark,
-// and with a first line that starts with '#' left out but for its line end.
-std::string_view AsLoadFileReadsIt(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  if (text.starts_with('#')) {
-    const std::size_t lineEnd = text.find('\n');
-    text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd);
+// A text in pieces of `size` bytes, as a file is read.
+class Pieces : public updater::ChunkPieces {
+ public:
+  Pieces(std::string_view text, std::size_t size) : text_(text), size_(size) {}
+  std::string_view Next() noexcept override {
+    const std::string_view piece = text_.substr(0, std::min(size_, text_.size()));
+    text_.remove_prefix(piece.size());
+    return piece;
   }
-  return text;
+
+ private:
+  std::string_view text_;
+  std::size_t size_;
+};
+
+Members MembersOf(const updater::MemberFile& file) {
+  Members members;
+  for (std::size_t i = 0; i < file.members.size(); ++i)
+    members.emplace(file.members[i].name, file.members[i].points);
+  return members;
 }
 
-bool LuaLoads(lua_State* lua, std::string_view chunk) {
-  return luaL_loadbufferx(lua, chunk.data(), chunk.size(), "=file", "t") == LUA_OK;
+Members MembersOf(const updater::test::LoadedMembers& loaded) {
+  Members members;
+  for (const auto& [name, value] : loaded) members[name] = updater::test::ReaderPointsOf(value);
+  return members;
 }
 
-bool HasLexicalError(std::string_view text) {
-  updater::lua::Tokenizer tokens(text);
-  for (;;) {
-    const updater::lua::TokenKind kind = tokens.Next().kind;
-    if (kind == updater::lua::TokenKind::kEnd) return false;
-    if (kind == updater::lua::TokenKind::kError) return true;
-  }
+// Whether the reader came to an answer that Lua without limits gives too: a
+// chunk that broke a limit might run on.
+bool AnswerWithinLimits(const updater::MemberFile& file) {
+  using State = updater::MemberFile::State;
+  return file.state == State::kRead || file.state == State::kNotLoaded ||
+         file.state == State::kFailed;
 }
 
-void CheckLexicalErrors(std::string_view text) {
-  lua_State* lua = luaL_newstate();
-  FUZZ_REQUIRE(lua != nullptr);
-  if (HasLexicalError(text)) FUZZ_REQUIRE(!LuaLoads(lua, AsLoadFileReadsIt(text)));
-  lua_close(lua);
+void CheckAnyBytes(std::string_view text, std::size_t pieceSize) {
+  Pieces pieces(text, pieceSize);
+  const updater::MemberFile read = updater::RunMemberFile(pieces);
+  if (!AnswerWithinLimits(read)) return;
+  const auto loaded = updater::test::LuaLoadedMembers(text);
+  FUZZ_REQUIRE(loaded.has_value() == read.Known());
+  if (loaded) FUZZ_REQUIRE(MembersOf(*loaded) == MembersOf(read));
 }
 
 // Blanks, line breaks and comments, as many as the input asks for.
@@ -96,13 +108,14 @@ void AppendKey(std::string& out, const std::string& name, FuzzedDataProvider& in
   }
 }
 
-std::string NumeralFrom(FuzzedDataProvider& input) {
+std::string_view NumeralFrom(FuzzedDataProvider& input) {
   static constexpr std::string_view kNumerals[] = {
       "0", "120", "75.5", "1.5E-5", "1e+15", ".5", "5.", "0x1F", "0x.8p1", "9223372036854775807"};
-  return std::string(input.PickValueInArray(kNumerals));
+  return input.PickValueInArray(kNumerals);
 }
 
-std::string MemberFileFrom(FuzzedDataProvider& input, Members& expected) {
+// The file, and the names it gives members.
+std::string MemberFileFrom(FuzzedDataProvider& input, Members& names) {
   std::string text = input.ConsumeBool() ? "\xEF\xBB\xBF" : "";
   AppendFiller(text, input);
   text += "QuorvaneUsers";
@@ -117,15 +130,12 @@ std::string MemberFileFrom(FuzzedDataProvider& input, Members& expected) {
     AppendFiller(text, input);
     text += '=';
     AppendFiller(text, input);
-    std::string points = input.ConsumeBool() ? "-" : "";
-    if (!points.empty()) {
+    if (input.ConsumeBool()) {
       text += "- ";  // a filler's "--" right after the sign would start a comment
       AppendFiller(text, input);
     }
-    const std::string numeral = NumeralFrom(input);
-    text += numeral;
-    points += numeral;
-    expected[name] = points;
+    text += NumeralFrom(input);
+    names[name];
     AppendFiller(text, input);
     text += input.ConsumeBool() ? ',' : ';';
   }
@@ -134,45 +144,26 @@ std::string MemberFileFrom(FuzzedDataProvider& input, Members& expected) {
   return text;
 }
 
-Members LuaMembers(std::string_view text) {
-  lua_State* lua = luaL_newstate();
-  FUZZ_REQUIRE(lua != nullptr);
-  FUZZ_REQUIRE(LuaLoads(lua, AsLoadFileReadsIt(text)) && lua_pcall(lua, 0, 0, 0) == LUA_OK);
-  FUZZ_REQUIRE(lua_getglobal(lua, "QuorvaneUsers") == LUA_TTABLE);
-  Members members;
-  lua_pushnil(lua);
-  while (lua_next(lua, -2) != 0) {
-    FUZZ_REQUIRE(lua_type(lua, -2) == LUA_TSTRING);
-    std::size_t length = 0;
-    const char* key = lua_tolstring(lua, -2, &length);
-    members[std::string(key, length)];
-    lua_pop(lua, 1);
-  }
-  lua_close(lua);
-  return members;
-}
-
 void CheckMemberFile(FuzzedDataProvider& input) {
-  Members expected;
-  const std::string text = MemberFileFrom(input, expected);
+  Members names;
+  const std::string text = MemberFileFrom(input, names);
   const updater::MemberFile read = updater::ReadMemberFile(text);
-  FUZZ_REQUIRE(read.complete);
-  Members readMembers;
-  Members keysOnly;
-  for (std::size_t i = 0; i < read.members.size(); ++i) {
-    readMembers[std::string(read.members[i].name)] = read.members[i].points;
-    keysOnly[std::string(read.members[i].name)];
-  }
-  FUZZ_REQUIRE(readMembers == expected);
-  FUZZ_REQUIRE(LuaMembers(text) == keysOnly);
+  FUZZ_REQUIRE(read.state == updater::MemberFile::State::kRead);
+  const auto loaded = updater::test::LuaLoadedMembers(text);
+  FUZZ_REQUIRE(loaded.has_value());
+  const Members members = MembersOf(read);
+  FUZZ_REQUIRE(members == MembersOf(*loaded));
+  for (auto& [name, points] : names) points = members.count(name) ? members.at(name) : "";
+  FUZZ_REQUIRE(names == members);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   if (data[0] & 1) {
-    CheckLexicalErrors(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    const std::size_t pieceSize = 1 + data[1] % 16;
+    CheckAnyBytes(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2), pieceSize);
   } else {
     FuzzedDataProvider input(data + 1, size - 1);
     CheckMemberFile(input);

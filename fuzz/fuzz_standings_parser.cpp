@@ -86,7 +86,12 @@ void CheckStop(const PageRead& result, const std::vector<std::string_view>& line
     return;
   }
   FUZZ_REQUIRE(result.stopLine >= 1 && result.stopLine <= lines.size());
-  const std::size_t markerLine = result.stopLine - 1;  // as an index into the lines
+  // As indexes into the lines: a points stop names the points line, seven
+  // lines below the marker line, a missing points line the marker line.
+  const std::size_t stopLine = result.stopLine - 1;
+  const bool pointsStop = result.stop == ReadStop::kPointsNotANumber;
+  FUZZ_REQUIRE(!pointsStop || stopLine >= kPointsLineDistance);
+  const std::size_t markerLine = pointsStop ? stopLine - kPointsLineDistance : stopLine;
   FUZZ_REQUIRE(IsMarkerLine(lines[markerLine]));
   FUZZ_REQUIRE(result.rows.size() <= MarkerLinesBefore(lines, markerLine));
   if (result.stop == ReadStop::kPointsLineMissing) {

@@ -42,7 +42,7 @@ void MakeRoomForRow(std::vector<MemberRow>& rows, std::size_t readBytes, std::si
   rows.reserve(std::max(promisedRows, rows.size() + rows.size() / 8));
 }
 
-// `lineIndex`: the member link line's index, counted from 0 as the page's lines are.
+// `lineIndex`: the stop's line's index, counted from 0 as the page's lines are.
 PageRead Stopped(PageRead result, ReadStop stop, std::size_t lineIndex, std::string detail = {}) {
   result.stop = stop;
   result.stopLine = lineIndex + 1;
@@ -104,8 +104,9 @@ PageRead ParseStandings(std::string_view page, char decimalSeparator, bool allow
         points = NumberText(ReadablePoints(field.points, decimalSeparator), decimalSeparator,
                             allowFloats);
         if (!points) {
+          // The stop names the points line, where the text that is no number stands.
           return Stopped(std::move(result), ReadStop::kPointsNotANumber,
-                         scanner.LineNumber(lineStart),
+                         scanner.LineNumber(lineStart) + kPointsLineDistance,
                          QuotedPoints(WithDecimalSeparator(field.points, decimalSeparator)));
         }
       }

@@ -18,7 +18,8 @@ inline constexpr std::size_t kPointsLineDistance = 7;
 // every '.'; `allowFloats` selects general-format number text over whole numbers.
 // It stops at a member link among the last seven lines (kPointsLineMissing)
 // or at points that are no number (kPointsNotANumber, their text quoted by at
-// most 40 bytes, then "..."); the stop line is the member link's.
+// most 40 bytes, then "..."); the stop line is the member link's for a missing
+// points line, and the points line's for points that are no number.
 PageRead ParseStandings(std::string_view page, char decimalSeparator, bool allowFloats);
 
 }  // namespace updater

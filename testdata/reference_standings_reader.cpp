@@ -290,7 +290,7 @@ std::string Quoted(std::string points, char decimalSeparator) {
   return points.size() > 40 ? points.substr(0, 40) + "..." : points;
 }
 
-// `lineIndex`: the member link line's index, counted from 0 as the page's lines are.
+// `lineIndex`: the stop's line's index, counted from 0 as the page's lines are.
 PageRead Stopped(PageRead result, ReadStop stop, std::size_t lineIndex, std::string detail) {
   result.stop = stop;
   result.stopLine = lineIndex + 1;
@@ -337,7 +337,9 @@ PageRead ParseStandingsAsBefore(std::string_view page, char decimalSeparator, bo
       const std::optional<double> value =
           TryReadLocaleNumber(ReadablePoints(field.points, decimalSeparator), decimalSeparator);
       if (!value) {
-        return Stopped(std::move(result), ReadStop::kPointsNotANumber, lines.LineNumber(lineStart),
+        // The points line, seven lines below the marker line.
+        return Stopped(std::move(result), ReadStop::kPointsNotANumber,
+                       lines.LineNumber(lineStart) + kPointsLineDistance,
                        Quoted(field.points, decimalSeparator));
       }
       result.rows.push_back({std::move(name), allowFloats ? FormatGeneral(*value, decimalSeparator)

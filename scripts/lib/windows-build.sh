@@ -33,16 +33,16 @@ SCRIPT
   chmod +x "$WINDOWS_BUILD_DIR/wine-run"
 }
 
-# Configures $WINDOWS_BUILD_DIR as a Release cross build, with the suites when
-# $1 is ON: built with Debian's GoogleTest sources and Lua 5.4 built for the
-# target, and run through wine-run.
+# Configures $WINDOWS_BUILD_DIR as a Release cross build, the program with Lua
+# 5.4 built from Debian's sources for the target and linked in statically, and
+# with the suites when $1 is ON: built with Debian's GoogleTest sources, and
+# run through wine-run.
 configure_windows_build() {
-  local tests=$1 kit lua=()
+  local tests=$1 kit
   kit=$(windows_qt_kit)
   write_wine_run "$kit"
-  [ "$tests" = ON ] && lua=(-DUPDATER_LUA_SOURCE_DIR="$(windows_lua_source)")
   "$kit/bin/qt-cmake" -G Ninja -S "$root" -B "$WINDOWS_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
-    -DUPDATER_BUILD_TESTS="$tests" "${lua[@]}" \
+    -DUPDATER_BUILD_TESTS="$tests" -DUPDATER_LUA_SOURCE_DIR="$(windows_lua_source)" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$WINDOWS_BUILD_DIR/wine-run" >/dev/null
 }
 

@@ -65,10 +65,16 @@ check_dll_closure() {
   done
 }
 
-# The Windows user's README and the licence, with Windows line ends.
+# Lua's notice, from the sources of the Lua linked into the program.
+lua_notice() {
+  printf '\nThe program holds Lua 5.4, built from Debian'"'"'s lua5.4 sources:\n\n'
+  sed -n '/^\* Copyright (C)/,/^\*\*\*/{/^\*\*\*/d; s/^\* \{0,1\}//; p}' "$(windows_lua_source)/src/lua.h"
+}
+
+# The Windows user's README and the licences, with Windows line ends.
 add_documents() {
   sed "s/@VERSION@/$version/g; s/\$/\r/" "$root/packaging/windows-readme.txt" >"$stage/README.txt"
-  sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+  { cat "$root/LICENSE"; lua_notice; } | sed 's/$/\r/' >"$stage/LICENSE.txt"
   if grep -q '@[A-Z]*@' "$stage/README.txt"; then fail "README.txt holds a placeholder"; fi
 }
 

@@ -206,6 +206,66 @@ TEST_P(ProgramExportTest, AllowEmptyLetsAnEmptyPageReplaceMembers) {
   EXPECT_TRUE(FileBytes(PathIn("Quorvane.lua")).startsWith("QuorvaneUsers = {\r\n}\r\n"));
 }
 
+// An old file whose members are not known (Lua cannot load it) is no file
+// without members: an empty page is refused, with the reason, unless
+// --allow-empty is given; a page with members is saved, and the summary says
+// the old file could not be compared, and why.
+TEST_P(ProgramExportTest, AnOldFileLuaCannotLoadIsNeverTakenForOneWithoutMembers) {
+  const QByteArray notLua = "QuorvaneUsers = {[\"Zorvak\"] = 120} x\r\n";
+  const QString reason = QStringLiteral("Lua cannot load it: line 2: syntax error near <eof>");
+  const QString notCompared =
+      QStringLiteral(" (the file it replaced could not be compared: ") + reason + ')';
+  struct Case {
+    QByteArray page;
+    QStringList options;
+    int exitCode;
+    QString out, err;
+  };
+  const Case cases[] = {
+      {kNoMembersPage,
+       {},
+       1,
+       {},
+       QStringLiteral("file downloaded (no member links on this page)\nNot exported: the page has "
+                      "no members and whether Quorvane.lua lists members is not known (") +
+           reason + QStringLiteral("); --allow-empty replaces it")},
+      {kNoMembersPage,
+       {QStringLiteral("--allow-empty")},
+       0,
+       QStringLiteral("Exported 0 members to Quorvane.lua") + notCompared,
+       {}},
+      {kTwoMembersPage,
+       {QStringLiteral("--verbose")},
+       0,
+       QStringLiteral("Exported 2 members to Quorvane.lua") + notCompared,
+       {}},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server({{Reply(c.page)}});
+    Settings(WorkedExampleSettings(server.Url("/")));
+    WriteFile(PathIn("Quorvane.lua"), notLua);
+    const Finished finished = Run(QStringList{"--export", "Quorvane.lua"} + c.options);
+    EXPECT_EQ(finished.exitCode, c.exitCode) << finished.err.toStdString();
+    EXPECT_EQ(finished.out.toStdString(), c.out.toStdString());
+    EXPECT_EQ(finished.err.toStdString(), c.err.toStdString());
+    EXPECT_EQ(FileBytes(PathIn("Quorvane.lua")) == notLua, c.exitCode != 0);
+  }
+}
+
+// --verbose keeps each change on its line: a line break and a zero byte in a
+// name are written as the escapes \n and \0.
+TEST_P(ProgramExportTest, VerboseWritesANameOnOneLine) {
+  ScriptedServer server({{Reply(MemberLines("Two&#10;Lines", "5"))}});
+  Settings(WorkedExampleSettings(server.Url("/")));
+  WriteFile(PathIn("Quorvane.lua"), QByteArray("QuorvaneUsers = {[\"Zero\\0Byte\"] = 1}\r\n"));
+  const Finished finished = Run({"--export", "Quorvane.lua", "--verbose"});
+  EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+  EXPECT_EQ(finished.out.toStdString(),
+            "Exported 1 member to Quorvane.lua: 1 new, 1 gone\n"
+            "new     Two\\nLines 5\n"
+            "gone    Zero\\0Byte 1");
+}
+
 // The Lua number of a points text: an integer where it has no '.'.
 test::LuaNumber LuaNumberOf(const std::string& points) {
   const char* const end = points.data() + points.size();

@@ -11,29 +11,38 @@ namespace {
 
 using LuaState = std::unique_ptr<lua_State, decltype(&lua_close)>;
 
+// More than the sandbox allows (export/lua_sandbox.h), so that a file the
+// sandbox runs to its end runs to its end here too.
+constexpr int kInstructions = 200'000'000;
+
+void StopRun(lua_State* lua, lua_Debug*) { luaL_error(lua, "too many instructions"); }
+
 LuaState NewState() {
   LuaState lua(luaL_newstate(), &lua_close);
   if (!lua) throw std::runtime_error("cannot create a Lua state");
+  lua_pushglobaltable(lua.get());
+  lua_setglobal(lua.get(), "_G");
   return lua;
 }
 
-// Takes the value at the top of the stack off it, as tostring writes it.
-std::string PopAsText(lua_State* lua) {
+// Takes the value at the top of the stack off it.
+LoadedValue PopValue(lua_State* lua) {
+  const int type = lua_type(lua, -1);
   std::size_t length = 0;
   const char* text = luaL_tolstring(lua, -1, &length);
-  std::string copy(text, length);
+  LoadedValue value{type, std::string(text, length)};
   lua_pop(lua, 2);  // the text and the value
-  return copy;
+  return value;
 }
 
-std::map<std::string, std::string> StringKeyedEntries(lua_State* lua) {
-  std::map<std::string, std::string> entries;
+LoadedMembers StringKeyedEntries(lua_State* lua) {
+  LoadedMembers entries;
   lua_pushnil(lua);
   while (lua_next(lua, -2) != 0) {
     if (lua_type(lua, -2) == LUA_TSTRING) {
       std::size_t length = 0;
       const char* key = lua_tolstring(lua, -2, &length);
-      entries[std::string(key, length)] = PopAsText(lua);
+      entries[std::string(key, length)] = PopValue(lua);
     } else {
       lua_pop(lua, 1);
     }
@@ -43,7 +52,7 @@ std::map<std::string, std::string> StringKeyedEntries(lua_State* lua) {
 
 }  // namespace
 
-std::optional<std::map<std::string, std::string>> LuaLoadedMembers(std::string_view fileText) {
+std::optional<LoadedMembers> LuaLoadedMembers(std::string_view fileText) {
   const QTemporaryDir folder;
   const QString path = folder.filePath(QStringLiteral("Quorvane.lua"));
   QFile file(path);
@@ -55,20 +64,23 @@ std::optional<std::map<std::string, std::string>> LuaLoadedMembers(std::string_v
 
   // No standard libraries: the file is plain data.
   const LuaState lua = NewState();
-  if (luaL_loadfilex(lua.get(), QFile::encodeName(path).constData(), "t") != LUA_OK ||
-      lua_pcall(lua.get(), 0, 0, 0) != LUA_OK)
-    return std::nullopt;
+  if (luaL_loadfilex(lua.get(), QFile::encodeName(path).constData(), "t") != LUA_OK) return {};
+  lua_sethook(lua.get(), StopRun, LUA_MASKCOUNT, kInstructions);
+  if (lua_pcall(lua.get(), 0, 0, 0) != LUA_OK) return {};
   if (lua_getglobal(lua.get(), "QuorvaneUsers") != LUA_TTABLE) return {{}};
   return StringKeyedEntries(lua.get());
 }
 
-std::string LuaValueText(std::string_view expression) {
-  const LuaState lua = NewState();
-  const std::string chunk = "return " + std::string(expression);
-  if (luaL_loadbufferx(lua.get(), chunk.data(), chunk.size(), "=value", "t") != LUA_OK ||
-      lua_pcall(lua.get(), 0, 1, 0) != LUA_OK)
-    throw std::runtime_error("Lua cannot evaluate " + chunk);
-  return PopAsText(lua.get());
+std::string ReaderPointsOf(const LoadedValue& value) {
+  switch (value.type) {
+    case LUA_TNUMBER:
+    case LUA_TBOOLEAN:
+      return value.text;
+    case LUA_TSTRING:
+      return '"' + value.text + '"';
+    default:
+      return std::string("(") + lua_typename(nullptr, value.type) + ")";
+  }
 }
 
 }  // namespace updater::test

@@ -1,6 +1,8 @@
 #pragma once
 // What Lua 5.4 itself reads from a member file: the file loaded as
-// luaL_loadfile loads it (byte-order mark and all) and run in a bare state.
+// luaL_loadfile loads it (byte-order mark and all) and run in a bare state
+// whose globals hold only `_G`, stopped after more instructions than the
+// sandbox allows.
 
 #include <map>
 #include <optional>
@@ -9,12 +11,18 @@
 
 namespace updater::test {
 
-// QuorvaneUsers's string keys, each with its value as Lua's tostring writes
-// it; nothing when the file does not load or run. A global that is no table
-// gives no members.
-std::optional<std::map<std::string, std::string>> LuaLoadedMembers(std::string_view fileText);
+struct LoadedValue {
+  int type;          // LUA_TNUMBER, LUA_TSTRING, ...
+  std::string text;  // as Lua's tostring writes it
+  bool operator==(const LoadedValue&) const = default;
+};
+using LoadedMembers = std::map<std::string, LoadedValue>;
 
-// The value of the Lua expression `expression` as Lua's tostring writes it.
-std::string LuaValueText(std::string_view expression);
+// QuorvaneUsers's string keys, each with its value; nothing when the file
+// does not load or run to its end. A global that is no table gives no members.
+std::optional<LoadedMembers> LuaLoadedMembers(std::string_view fileText);
+
+// The points text that the reader gives for `value` (export/exported_members.h).
+std::string ReaderPointsOf(const LoadedValue& value);
 
 }  // namespace updater::test

@@ -25,7 +25,7 @@ using Lines = std::vector<std::string>;
 TEST(CompareMembers, AFirstExportSaysOnlyTheCount) {
   const std::vector<MemberRow> rows = {{"Aldric", "152"}};
   const MemberFile cutShort = ReadMemberFile("QuorvaneUsers = {\r\n\t[\"Aldric\"] = 150,\r\n");
-  ASSERT_FALSE(cutShort.members.empty());
+  ASSERT_FALSE(cutShort.Known());
   for (const MemberFile& old : {MemberFile{}, OldFile({}), cutShort}) {
     const MemberChanges changes = CompareMembers(old, rows, '.');
     EXPECT_FALSE(changes.compared);
@@ -72,6 +72,12 @@ TEST(CompareMembers, NewGoneAndChangedInTheirOrders) {
        {{"Zed", "1"}, {"Bob", "10"}, {"Zed", "2"}, {"Aldric", "9"}, {"Aldric", "152"}},
        ": 1 new",
        {"new     Zed 2"}},
+      {"a name that would break the line is written with escapes",
+       {{std::string("Zero\0Byte", 9), "1"}, {"Two\nLines", "2"}, {"Back\\slash", "3"}},
+       {{"Car\rReturn", "4"}},
+       ": 1 new, 3 gone",
+       {"new     Car\\rReturn 4", "gone    Back\\\\slash 3", "gone    Two\\nLines 2",
+        "gone    Zero\\0Byte 1"}},
       {"names are compared byte for byte",
        {{"\xC3\x89lo\xC3\xAFse", "1"}, {"Vex\\mar", "2"}},
        {{"\xC3\x89lo\xC3\xAFse", "1"}, {"Vex\\mar", "2"}, {"Elo\xC3\xAFse", "3"}},
@@ -86,9 +92,11 @@ TEST(CompareMembers, NewGoneAndChangedInTheirOrders) {
   }
 }
 
-// The new points are compared as the file writes them: the locale's
-// separator as '.', no plus sign, no blanks around them.
-TEST(CompareMembers, PointsAreComparedAsTheFileWritesThem) {
+// The new points are compared as the file writes them (the locale's
+// separator as '.', no plus sign, no blanks around them) and as Lua compares
+// the two values: 5.0, 0x10 and 1e1 are numbers equal to 5, 16 and 10, and a
+// string is never equal to a number.
+TEST(CompareMembers, PointsAreComparedAsLuaComparesTheValues) {
   struct PointsCase {
     const char* oldText;  // in the old file
     std::string points;   // of the new row
@@ -96,9 +104,26 @@ TEST(CompareMembers, PointsAreComparedAsTheFileWritesThem) {
     bool changed;
   };
   const PointsCase cases[] = {
-      {"75.5", "75,5", ',', false}, {"75.5", "75.5", '.', false}, {"5", "+5", '.', false},
-      {"5", " 5 ", '.', false},     {"-3", "-3", '.', false},     {"75.5", "75,6", ',', true},
-      {"120.0", "120", '.', true},  {"0x78", "120", '.', true},
+      {"75.5", "75,5", ',', false},
+      {"75.5", "75.5", '.', false},
+      {"5", "+5", '.', false},
+      {"5", " 5 ", '.', false},
+      {"-3", "-3", '.', false},
+      {"75.5", "75,6", ',', true},
+      {"120.0", "120", '.', false},
+      {"0x78", "120", '.', false},
+      {"5.0", "5", '.', false},
+      {"0x10", "16", '.', false},
+      {"05", "5", '.', false},
+      {"1e1", "10", '.', false},
+      {"1e1", "1E1", '.', false},
+      {"- 0.5", "-,5", ',', false},
+      {"9007199254740993", "9007199254740992", '.', true},
+      {"2^53", "9007199254740992", '.', false},
+      {"2^53", "9007199254740993", '.', true},
+      {"\"5\"", "5", '.', true},
+      {"true", "1", '.', true},
+      {"{}", "0", '.', true},
   };
   for (const PointsCase& c : cases) {
     const MemberFile old =
@@ -114,10 +139,12 @@ TEST(CompareMembers, PointsAreComparedAsTheFileWritesThem) {
 
 TEST(CompareMembers, AnEditedOldFileIsReadAsLuaReadsIt) {
   const MemberFile old = ReadMemberFile(
-      "\xEF\xBB\xBF-- edited by hand\nQuorvaneUsers =\n{ Aldric = - 5; [ [[Bob]] ] = \"ten\" }\n");
-  const MemberChanges changes = CompareMembers(old, {{"Aldric", "-5"}, {"Bob", "10"}}, '.');
-  EXPECT_EQ(ChangeSummary(changes), ": 1 changed");
-  EXPECT_EQ(ChangeLines(changes), Lines{"changed Bob \"ten\" -> 10"});
+      "\xEF\xBB\xBF-- edited by hand\nQuorvaneUsers =\n{ Aldric = - 5; [ [[Bob]] ] = \"ten\" }\n"
+      "QuorvaneUsers.Cara = 0x1F\n");
+  const MemberChanges changes =
+      CompareMembers(old, {{"Aldric", "-5"}, {"Bob", "10"}, {"Cara", "30"}}, '.');
+  EXPECT_EQ(ChangeSummary(changes), ": 2 changed");
+  EXPECT_EQ(ChangeLines(changes), (Lines{"changed Bob \"ten\" -> 10", "changed Cara 31 -> 30"}));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ namespace {
 using test::AnswerNextModal;
 using test::Find;
 
-// Runs `action`, answering with OK every message box that it shows; returns their texts.
+// Runs `action`, answering with Yes every question whether to replace the
+// file and with OK every other message box that it shows; returns their texts.
 QStringList MessageBoxesDuring(const std::function<void()>& action) {
   QStringList texts;
   QTimer poll;
@@ -32,10 +33,11 @@ QStringList MessageBoxesDuring(const std::function<void()>& action) {
   QObject::connect(&poll, &QTimer::timeout, [&texts] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
-    texts << box->text();
-    QAbstractButton* ok = box->button(QMessageBox::Ok);
-    ASSERT_NE(ok, nullptr) << "the message box has no OK button";
-    ok->click();
+    texts << test::ShownText(*box);
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
+    QAbstractButton* answer = yes != nullptr ? yes : box->button(QMessageBox::Ok);
+    ASSERT_NE(answer, nullptr) << "the message box has no Yes or OK button";
+    answer->click();
   });
   poll.start();
   action();
@@ -68,14 +70,18 @@ class ExportFaultsTest : public test::InTemporaryFolder {
       QTest::keyClick(name, Qt::Key_Return);
       dialogAnswered = true;
     });
-    const QStringList messages = MessageBoxesDuring(
+    QStringList messages = MessageBoxesDuring(
         [this] { QTest::mouseClick(Find<QPushButton>(*window_, "Button1"), Qt::LeftButton); });
     EXPECT_TRUE(dialogAnswered);
+    questions_.clear();
+    while (!messages.isEmpty() && messages.first().startsWith(QStringLiteral("The member list")))
+      questions_ << messages.takeFirst();
     EXPECT_LE(messages.size(), 1);
     return messages.value(0);
   }
 
   std::unique_ptr<TFormUpdate> window_;
+  QStringList questions_;
 };
 
 QStringList EntriesOf(const QString& folder) {
@@ -106,6 +112,10 @@ TEST_F(ExportFaultsTest, AFileReplacedByAFolderWhileTheDialogIsOpen) {
     ASSERT_TRUE(QDir().mkdir(target));
   });
   EXPECT_EQ(message, QStringLiteral("Cannot create file ") + target + " (it is a folder)");
+  // The empty list asks first: whether a folder lists members is not known.
+  ASSERT_EQ(questions_.size(), 1);
+  EXPECT_TRUE(questions_[0].contains(QStringLiteral("is not known")))
+      << questions_[0].toStdString();
   EXPECT_TRUE(QFileInfo(target).isDir());
   EXPECT_TRUE(EntriesOf(target).isEmpty()) << "nothing is written into the folder";
   EXPECT_EQ(EntriesOf(Folder()), QStringList{QStringLiteral("Quorvane.lua")})
@@ -126,7 +136,7 @@ TEST_F(ExportFaultsTest, AFullDiskKeepsTheOldFileAndSaysSo) {
   const test::SmallFileSystem disk(PathIn(QStringLiteral("disk")));
   if (!disk.whyNot().empty()) GTEST_SKIP() << disk.whyNot();
   const QString target = disk.PathOf(QStringLiteral("Quorvane.lua"));
-  const QByteArray old(20000, 'o');
+  const QByteArray old = "-- " + QByteArray(20000, 'o');  // Lua, and no members
   {
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -136,6 +146,7 @@ TEST_F(ExportFaultsTest, AFullDiskKeepsTheOldFileAndSaysSo) {
 
   EXPECT_EQ(ExportTo(target, [] {}),
             QStringLiteral("Cannot write file ") + target + " (the disk is full)");
+  EXPECT_TRUE(questions_.isEmpty());
   QFile kept(target);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), old);

@@ -246,6 +246,64 @@ INSTANTIATE_TEST_SUITE_P(Answers, EmptyListQuestionTest,
                                                        QMessageBox::NoButton, false}),
                          test::CaseLabel());
 
+// A list that may lose members the file holds asks first, with No the
+// default: an empty list over a file whose members are not known, and a list
+// from a page whose read stopped early over a file that lists members or
+// whose members are not known. The question names why; Yes saves, and the
+// status says what it could not compare.
+TEST_F(ExportRoutineTest, AListThatMayLoseMembersAsksFirst) {
+  struct Case {
+    const char* label;
+    QByteArray page;
+    QByteArray existing;
+    QString question;
+    QString savedStatus;
+  };
+  const QString target = PathIn("Quorvane.lua");
+  const QByteArray partPage =
+      "<table>\r\n" + MemberLines("Zorvak", "120") + MemberLines("Vexmar", "n/a");
+  const QString notLua = QStringLiteral("Lua cannot load it: line 2: syntax error near <eof>");
+  const QString stopped =
+      QStringLiteral(
+          "The page's read stopped at line 20: the list holds only the 1 member "
+          "before it. Replace\n") +
+      Shown(target) + QStringLiteral("\nwith this list?");
+  const Case cases[] = {
+      {"an empty list over a file Lua cannot load", kNoMembersPage, "notes\r\n",
+       QStringLiteral("The member list is empty. Replace\n") + Shown(target) +
+           QStringLiteral(
+               "\nwith a file without members? Whether it lists members is not known: ") +
+           notLua + '.',
+       QStringLiteral("Exported 0 members to ") + Shown(target) +
+           QStringLiteral(" (the file it replaced could not be compared: ") + notLua + ')'},
+      {"a page read in part over a file that lists members", partPage, test::kWorkedExampleFile,
+       stopped + QStringLiteral(" The file lists members."),
+       QStringLiteral("Exported 1 member to ") + Shown(target) + QStringLiteral(": 1 gone")},
+      {"a page read in part over a file Lua cannot load", partPage, "notes\r\n",
+       stopped + QStringLiteral(" Whether it lists members is not known: ") + notLua + '.',
+       QStringLiteral("Exported 1 member to ") + Shown(target) +
+           QStringLiteral(" (the file it replaced could not be compared: ") + notLua + ')'},
+  };
+  for (const Case& c : cases) {
+    for (const QMessageBox::StandardButton answer : {QMessageBox::NoButton, QMessageBox::Yes}) {
+      WriteFile(target, c.existing);
+      ParseServed(c.page);
+      QuestionAnswerer answerer(answer);
+      ExportTo(target);
+      ASSERT_EQ(answerer.Asked().size(), 1u) << c.label;
+      EXPECT_EQ(answerer.Asked()[0].text.toStdString(), c.question.toStdString()) << c.label;
+      EXPECT_EQ(answerer.Asked()[0].defaultButton, QMessageBox::No) << c.label;
+      if (answer == QMessageBox::Yes) {
+        EXPECT_EQ(Status()->SimpleText().toStdString(), c.savedStatus.toStdString()) << c.label;
+        EXPECT_TRUE(FileBytes(target).startsWith("QuorvaneUsers = {\r\n")) << c.label;
+      } else {
+        EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Not exported")) << c.label;
+        EXPECT_EQ(FileBytes(target), c.existing) << c.label;
+      }
+    }
+  }
+}
+
 // A long path with blanks, as the add-ons' folders have, is shown on one line:
 // the box is at least as wide as the path.
 TEST_F(ExportRoutineTest, TheEmptyListQuestionShowsALongPathOnOneLine) {
@@ -311,7 +369,7 @@ TEST_F(ExportRoutineTest, NoQuestionWhereNoMembersAreLost) {
   const Case cases[] = {
       {"no file yet", kNoMembersPage, std::nullopt},
       {"a file without members", kNoMembersPage, emptyExport},
-      {"a file that is no export", kNoMembersPage, QByteArray("notes\r\n")},
+      {"a file of notes in Lua comments", kNoMembersPage, QByteArray("-- notes\r\n")},
       {"members over members", "<table>\r\n" + MemberLines("Zorvak", "1"),
        QByteArray(test::kWorkedExampleFile)},
   };

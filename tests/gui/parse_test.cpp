@@ -59,7 +59,7 @@ TEST_F(ParseTest, AReadThatStopsEarlySaysWhereAndKeepsTheRowsBefore) {
                            10000);
   QTest::qWait(50);  // request done with error 0 comes later and must leave the text
   EXPECT_EQ(Status()->SimpleText(),
-            QStringLiteral("Page read stopped at line 13: '12,34.50' is not a valid floating "
+            QStringLiteral("Page read stopped at line 20: '12,34.50' is not a valid floating "
                            "point value"));
   EXPECT_EQ(ShownRows(), (QList<QStringList>{{"Aldric", "15"}}));
 }

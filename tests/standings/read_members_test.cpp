@@ -59,7 +59,7 @@ const std::vector<Case> kCases = {
      {},
      PageKind::kStandings,
      ReadStop::kPointsNotANumber,
-     2},
+     9},
     {"a member link among the last lines",
      "<table>\r\n<a href=\"viewmember.php?name=Bea\">\r\n",
      0,
