@@ -1,7 +1,8 @@
 // https against loopback TLS servers whose authorities are made at test time
 // (tests/support/tls_peer.h): one that no system trusts, and one that the
 // test puts into the system's own trust store, which is the store a user's
-// program asks.
+// program asks: the store of a private view of the machine's, which ctest
+// runs these cases in.
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,10 @@ class TlsTest : public ::testing::Test {
   // Serves kReply with an authority that the system's store trusts, and
   // skips where the store cannot be written.
   void ServeSystemTrusted() {
-    ASSERT_NO_FATAL_FAILURE(MakeAuthority(Trust::kSystemStore));
     std::string why;
-    if (!systemStore_.Install(*authority_, why)) GTEST_SKIP() << why;
+    if (!SystemTrustedAuthority::Available(why)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(MakeAuthority(Trust::kSystemStore));
+    ASSERT_TRUE(systemStore_.Install(*authority_, why)) << why;
     StartServer(Trust::kSystemStore);
   }
 

@@ -45,9 +45,10 @@ class HttpsSite : public test::ParseTest {
 };
 
 TEST_F(HttpsSite, AuthorityOfTheSystemStoreListsTheMembers) {
-  ASSERT_NO_FATAL_FAILURE(MakeAuthority(Trust::kSystemStore));
   std::string why;
-  if (!systemStore_.Install(*authority_, why)) GTEST_SKIP() << why;
+  if (!SystemTrustedAuthority::Available(why)) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(MakeAuthority(Trust::kSystemStore));
+  ASSERT_TRUE(systemStore_.Install(*authority_, why)) << why;
   ASSERT_NO_FATAL_FAILURE(StartServer(Trust::kSystemStore));
   ParseAndWait();
   EXPECT_EQ(shown_.last(), "file downloaded") << shown_.join(" | ").toStdString();

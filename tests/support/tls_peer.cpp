@@ -1,6 +1,5 @@
 #include "tests/support/tls_peer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,6 +7,14 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QStandardPaths>
+
+#ifndef _WIN32
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
+#include <csignal>
+#include <filesystem>
+#endif
 
 namespace updater::test {
 namespace {
@@ -21,6 +28,36 @@ const char* PortVariable(Trust trust) {
 }
 #else
 const QString kLocalAuthorities = QStringLiteral("/usr/local/share/ca-certificates");
+const char* const kStoreFolders[] = {"/etc/ssl/certs", "/usr/local/share/ca-certificates"};
+
+// True where this process sees the store in a view that
+// tests/support/private_trust_store.sh made: in another mount namespace than
+// the one the view was made from, each of the store's folders on a tmpfs of
+// its own. Else false, with why.
+bool InPrivateView(std::string& why) {
+  const std::string outer = qEnvironmentVariable("UPDATER_TEST_TRUST_VIEW").toStdString();
+  if (outer.empty()) {
+    why = qEnvironmentVariable("UPDATER_TEST_NO_TRUST_VIEW",
+                               QStringLiteral("not run in a private view of the trust store "
+                                              "(tests/support/private_trust_store.sh makes "
+                                              "one; ctest runs these cases in it)"))
+              .toStdString();
+    return false;
+  }
+  std::error_code error;
+  if (std::filesystem::read_symlink("/proc/self/ns/mnt", error).string() == outer || error) {
+    why = "UPDATER_TEST_TRUST_VIEW names this process's own mount namespace";
+    return false;
+  }
+  for (const char* folder : kStoreFolders) {
+    struct statfs store {};
+    if (statfs(folder, &store) != 0 || store.f_type != TMPFS_MAGIC) {
+      why = std::string(folder) + " is not the view's private copy";
+      return false;
+    }
+  }
+  return true;
+}
 
 // Runs `program` with `arguments` to its end, within two minutes. False, with
 // why (`name`, the reason and the program's output), where it failed.
@@ -124,51 +161,56 @@ void TlsServer::OnBytes(QTcpSocket* socket) {
   socket->disconnectFromHost();
 }
 
-SystemTrustedAuthority::SystemTrustedAuthority(std::string name)
-    : name_(std::move(name)),
-      lock_(QDir::temp().filePath(QStringLiteral("updater-test-system-store.lock"))) {
-  lock_.setStaleLockTime(0);
-}
+SystemTrustedAuthority::SystemTrustedAuthority(std::string name) : name_(std::move(name)) {}
 
 #ifdef _WIN32
-bool SystemTrustedAuthority::Install(const TestAuthority&, std::string& why) {
+bool SystemTrustedAuthority::Available(std::string& why) {
   if (qEnvironmentVariableIsSet("UPDATER_TEST_SYSTEM_TLS_PORT")) return true;
-  why =
-      "no authority in the system store: UPDATER_TEST_SYSTEM_TLS_PORT is not set (scripts/windows "
-      "puts one there)";
+  why = qEnvironmentVariable("UPDATER_TEST_NO_TRUST_VIEW",
+                             QStringLiteral("no authority in the system store: "
+                                            "UPDATER_TEST_SYSTEM_TLS_PORT is not set "
+                                            "(scripts/windows puts one there)"))
+            .toStdString();
   return false;
 }
 
+bool SystemTrustedAuthority::Install(const TestAuthority&, std::string&) { return true; }
+
 SystemTrustedAuthority::~SystemTrustedAuthority() = default;
 #else
-bool SystemTrustedAuthority::Install(const TestAuthority& authority, std::string& why) {
+bool SystemTrustedAuthority::Available(std::string& why) {
   if (QStandardPaths::findExecutable(QStringLiteral("update-ca-certificates")).isEmpty() &&
       !QFileInfo::exists(QStringLiteral("/usr/sbin/update-ca-certificates"))) {
     why = "update-ca-certificates is not installed";
     return false;
   }
+  return InPrivateView(why);
+}
+
+bool SystemTrustedAuthority::Install(const TestAuthority& authority, std::string& error) {
+  std::string why;
+  if (!Available(why)) {
+    error = "the store cannot be written here: " + why;
+    return false;
+  }
   const QString path = LocalAuthorityPath(name_);
-  if (!QFileInfo(kLocalAuthorities).isWritable()) {
-    why = "cannot write " + path.toStdString() + " (the system's store needs root)";
-    return false;
-  }
-  // Held until the authority is out again: a case that runs at the same time
-  // may put its own authority under the same name, or change the store while
-  // this one checks against it.
-  if (!lock_.lock()) {
-    why = "cannot lock the system's store for tests";
-    return false;
-  }
-  QFile::remove(path);  // left by a run that was killed
+  // The view's copy of one that the machine's store holds under that name
+  // (one that tests which wrote that store left when they were killed).
+  QFile::remove(path);
   if (!QFile::copy(authority.CertificatePath(), path)) {
-    why = "cannot write " + path.toStdString();
+    error = "cannot write " + path.toStdString();
     return false;
   }
   installed_ = true;
-  return UpdateSystemStore({}, why);
+  if (!UpdateSystemStore({}, error)) return false;
+  // The worst moment to be killed, held for tests/support/kill_in_trust_view.sh
+  // to see and kill.
+  if (qEnvironmentVariableIsSet("UPDATER_TEST_STOP_WHEN_TRUSTED")) std::raise(SIGSTOP);
+  return true;
 }
 
-// A fresh run, since a plain one leaves the links to a removed authority.
+// The next case of the same process finds the view's store as it began. A
+// fresh run, since a plain one leaves the links to a removed authority.
 SystemTrustedAuthority::~SystemTrustedAuthority() {
   if (!installed_) return;
   QFile::remove(LocalAuthorityPath(name_));

@@ -2,7 +2,9 @@
 // https peers for tests: a certificate authority made at test time with the
 // openssl command (make_test_authority.sh), a loopback TLS server that answers
 // every request with one fixed reply, and an authority put into the system's
-// own trust store for as long as a test needs it.
+// own trust store for as long as a test needs it. That store is a private
+// view of the machine's (tests/support/private_trust_store.sh, which ctest
+// runs these cases in): the machine's own is never written.
 //
 // A Windows build under Wine cannot run the Linux openssl, and Wine's
 // Schannel cannot serve TLS. There the runner (scripts/windows) makes the
@@ -11,11 +13,10 @@
 // terminate TLS on UPDATER_TEST_TLS_PORT and UPDATER_TEST_SYSTEM_TLS_PORT,
 // passing the bytes unchanged to the test's plain server on
 // UPDATER_TEST_TLS_BACKEND_PORT. The second authority is the one the runner
-// puts into the system's store before Wine starts, and takes out after.
+// puts into the store of its private view before Wine starts.
 
 #include <QByteArray>
 #include <QList>
-#include <QLockFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
@@ -71,7 +72,8 @@ class TlsServer {
 
 // Puts an authority into the system's trust store (Debian's
 // /usr/local/share/ca-certificates, then update-ca-certificates) and takes it
-// out again when it goes, whatever the test did. On Windows the runner has
+// out again when it goes, whatever the test did. It does so only in a private
+// view of the store, and refuses anywhere else. On Windows the runner has
 // done that already, so it only checks that the runner said so.
 class SystemTrustedAuthority {
  public:
@@ -79,12 +81,15 @@ class SystemTrustedAuthority {
   SystemTrustedAuthority(const SystemTrustedAuthority&) = delete;
   SystemTrustedAuthority& operator=(const SystemTrustedAuthority&) = delete;
   ~SystemTrustedAuthority();
-  // False, with why in `why`, where the store cannot be written here.
-  bool Install(const TestAuthority& authority, std::string& why);
+  // False, with why in `why`, where this machine gives no private view of the
+  // store to write, so that the case skips.
+  static bool Available(std::string& why);
+  // False, with why in `error`, where putting the authority in failed. Only
+  // where Available.
+  bool Install(const TestAuthority& authority, std::string& error);
 
  private:
   std::string name_;
-  QLockFile lock_;
   bool installed_ = false;
 };
 
