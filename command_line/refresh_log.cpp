@@ -37,9 +37,7 @@ QString AppendLogLine(const QString& path, const QString& line) {
   const std::optional<FileFailure> failure = AppendToFile(
       path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   if (!failure) return {};
-  const QString text = QStringLiteral("Cannot write the log ") + ShownPath(path);
-  const QString reason = FileFailureReason(*failure);
-  return reason.isEmpty() ? text : text + QStringLiteral(" (") + reason + QLatin1Char(')');
+  return LogWriteFailureText(path, *failure);
 }
 
 }  // namespace updater

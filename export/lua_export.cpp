@@ -83,8 +83,8 @@ void AppendConfigTable(std::string& out, const BidSettings& settings, char decim
 }
 
 // The file the user chose; links to it are followed, since the user picked it.
-constexpr FileSavePolicy kLuaFileSave{ModeRule::Usual, LinkRule::FollowAny, "Cannot create file",
-                                      "Cannot write file", PathInMessage::AsGiven};
+constexpr FileSavePolicy kLuaFileSave{ModeRule::Usual, LinkRule::FollowAny, SavedFile::kAddOnData,
+                                      PathInMessage::AsGiven};
 
 // The file's bytes a piece at a time, up to kMemberFileCap: a file that grows
 // beyond it as it is read is too large.

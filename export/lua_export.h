@@ -46,9 +46,10 @@ void AppendLuaNameLiteral(std::string& out, std::string_view name);
 std::string BuildLuaExport(const std::vector<MemberRow>& rows, const BidSettings& settings,
                            char decimalSeparator);
 
-// Raised when the chosen file cannot be saved: "Cannot create file <path>" when
-// it cannot be created or is not a regular file, "Cannot write file <path>" for
-// a failure once writing has begun.
+// Raised when the chosen file cannot be saved, with SavedFile::kAddOnData and
+// the path as given: the stage kCreate when it cannot be created or is not a
+// regular file, kWrite for a failure once writing has begun. The front ends
+// word it "Cannot create file <path>" or "Cannot write file <path>".
 class EFCreateError : public EFileSaveError {
  public:
   using EFileSaveError::EFileSaveError;

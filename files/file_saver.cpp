@@ -19,23 +19,20 @@ namespace {
 using native::ExistingFile;
 using native::File;
 
-enum class Failure { CannotCreate, CannotWrite };
-
-// UTF-8, as every message is: the ANSI code page cannot spell every path. A
-// name's bytes that are no UTF-8 stay as they are, for the message's reader
-// to show as it shows such bytes.
-std::string MessageFor(std::string_view text, const QString& path, PathInMessage form) {
-  const QString shownPath = form == PathInMessage::FullNative
-                                ? QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())
-                                : path;
-  return std::string(text) + ' ' + PathBytes(shownPath);
+QString PathInForm(const QString& path, PathInMessage form) {
+  return form == PathInMessage::FullNative
+             ? QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())
+             : path;
 }
 
-[[noreturn]] void Fail(Failure failure, const QString& path, const FileSavePolicy& policy,
+SaveFailure Report(SaveStage stage, const QString& path, const FileSavePolicy& policy,
+                   FileFailure why) {
+  return {policy.file, stage, PathBytes(PathInForm(path, policy.path)), why};
+}
+
+[[noreturn]] void Fail(SaveStage stage, const QString& path, const FileSavePolicy& policy,
                        FileFailure why) {
-  const std::string_view text =
-      failure == Failure::CannotCreate ? policy.cannotCreateText : policy.cannotWriteText;
-  throw EFileSaveError(MessageFor(text, path, policy.path), why);
+  throw EFileSaveError(Report(stage, path, policy, why));
 }
 
 FileFailure Because(FileFault fault) { return {fault, 0}; }
@@ -211,22 +208,22 @@ FileFailure RefusedTarget(const ExistingFile& existing) {
 void SaveFileWhole(const QString& path, std::string_view bytes, const FileSavePolicy& policy) {
   FileFailure why;
   const std::optional<QString> target = ResolveLinks(path, policy.links, &why);
-  if (!target) Fail(Failure::CannotCreate, path, policy, why);
+  if (!target) Fail(SaveStage::kCreate, path, policy, why);
   const std::optional<ExistingFile> existing = native::ExistingFileAt(*target);
   if (existing && !(existing->regular && existing->writable))
-    Fail(Failure::CannotCreate, path, policy, RefusedTarget(*existing));
+    Fail(SaveStage::kCreate, path, policy, RefusedTarget(*existing));
   // Refused before the temporary file is written: no full disk.
   if (!existing && !native::NameFits(*target))
-    Fail(Failure::CannotCreate, path, policy, Because(FileFault::kNameTooLong));
+    Fail(SaveStage::kCreate, path, policy, Because(FileFault::kNameTooLong));
 
   const Ended ended = Save(*target, bytes, existing, policy.modes);
   if (ended.outcome == Outcome::Declined || ended.outcome == Outcome::Refused)
-    Fail(Failure::CannotCreate, path, policy, ended.why);
-  if (ended.outcome == Outcome::Failed) Fail(Failure::CannotWrite, path, policy, ended.why);
+    Fail(SaveStage::kCreate, path, policy, ended.why);
+  if (ended.outcome == Outcome::Failed) Fail(SaveStage::kWrite, path, policy, ended.why);
 }
 
-std::string CannotCreateMessage(const QString& path, const FileSavePolicy& policy) {
-  return MessageFor(policy.cannotCreateText, path, policy.path);
+SaveFailure CannotCreate(const QString& path, const FileSavePolicy& policy) {
+  return Report(SaveStage::kCreate, path, policy, {});
 }
 
 namespace {

@@ -27,9 +27,11 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "files/file_faults.h"
 
@@ -58,47 +60,64 @@ enum class PathInMessage {
   FullNative,  // the absolute path in native separators
 };
 
+// Which of the program's files a failed write was for: the front ends word
+// each one's failures in their own way (refresh/status_texts.h).
+enum class SavedFile : std::uint8_t { kAddOnData, kSettings, kRefreshLog };
+
+// How far a failed save got: it could not start (the target could not be
+// created or is refused), or it failed once writing had begun.
+enum class SaveStage : std::uint8_t { kCreate, kWrite };
+
 struct FileSavePolicy {
   ModeRule modes;
   LinkRule links;
-  // The messages are "<text> <path>": `cannotCreateText` where the target could
-  // not be created or is refused, `cannotWriteText` for a failure once writing
-  // has begun.
-  std::string_view cannotCreateText;
-  std::string_view cannotWriteText;
+  SavedFile file;
   PathInMessage path;
 };
 
-// A save that failed: the policy's message, and why the system refused it.
+// What a failed save reports, as codes: the front ends put it into words.
+struct SaveFailure {
+  SavedFile file = SavedFile::kAddOnData;
+  SaveStage stage = SaveStage::kCreate;
+  // UTF-8, as every message is: the ANSI code page cannot spell every path.
+  // A name's bytes that are no UTF-8 stay as they are, for the message's
+  // reader to show as it shows such bytes. In the policy's PathInMessage form.
+  std::string path;
+  FileFailure why;  // why the system refused it
+};
+
+// A save that failed. what() only names the event; the words that the user
+// sees are the catalogue's (refresh/status_texts.h, FailureText).
 class EFileSaveError : public std::runtime_error {
  public:
-  explicit EFileSaveError(const std::string& message, FileFailure failure = {})
-      : std::runtime_error(message), failure_(failure) {}
-  const FileFailure& Failure() const { return failure_; }
+  explicit EFileSaveError(SaveFailure failure)
+      : std::runtime_error("file save failed"), failure_(std::move(failure)) {}
+  const SaveFailure& Failure() const { return failure_; }
 
  private:
-  FileFailure failure_;
+  SaveFailure failure_;
 };
 
 // Writes `bytes` as the whole content of the file at `path`. Throws
-// EFileSaveError with the policy's message and the system's reason, leaving an
-// existing file as it was.
+// EFileSaveError with the policy's file, the path and the system's reason,
+// leaving an existing file as it was.
 void SaveFileWhole(const QString& path, std::string_view bytes, const FileSavePolicy& policy);
 
 // SaveFileWhole for a caller with an exception of its own, an EFileSaveError:
-// a failure is thrown as `Error` with the same message and reason.
+// a failure is thrown as `Error` with the same report.
 template <typename Error>
 void SaveFileWholeOrThrow(const QString& path, std::string_view bytes,
                           const FileSavePolicy& policy) {
   try {
     SaveFileWhole(path, bytes, policy);
   } catch (const EFileSaveError& error) {
-    throw Error(error.what(), error.Failure());
+    throw Error(error.Failure());
   }
 }
 
-// The message of a save of `path` that cannot start: "<cannotCreateText> <path>".
-std::string CannotCreateMessage(const QString& path, const FileSavePolicy& policy);
+// The report of a save of `path` that cannot start, with no reason of the
+// system's.
+SaveFailure CannotCreate(const QString& path, const FileSavePolicy& policy);
 
 struct FileContent {
   enum class State { Missing, Unreadable, Read };

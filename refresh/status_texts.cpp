@@ -415,11 +415,52 @@ QString FileFailureReason(const FileFailure& failure) {
   return QStringLiteral("system error ") + QString::number(failure.systemCode);
 }
 
-QString FailureText(const std::exception& error) {
-  const QString message = Decoded(error.what());
-  const auto* save = dynamic_cast<const EFileSaveError*>(&error);
-  const QString reason = save ? FileFailureReason(save->Failure()) : QString();
+namespace {
+
+struct SaveFailureWords {
+  SavedFile file;
+  SaveStage stage;
+  const char* text;
+};
+
+// Each file has words for each stage: config.ini and the log say the same at
+// either.
+constexpr SaveFailureWords kSaveFailureTexts[] = {
+    {SavedFile::kAddOnData, SaveStage::kCreate, "Cannot create file"},
+    {SavedFile::kAddOnData, SaveStage::kWrite, "Cannot write file"},
+    {SavedFile::kSettings, SaveStage::kCreate, "Unable to write to"},
+    {SavedFile::kSettings, SaveStage::kWrite, "Unable to write to"},
+    {SavedFile::kRefreshLog, SaveStage::kCreate, "Cannot write the log"},
+    {SavedFile::kRefreshLog, SaveStage::kWrite, "Cannot write the log"},
+};
+
+std::string_view SaveFailureWordsFor(SavedFile file, SaveStage stage) {
+  const auto* found = std::find_if(
+      std::begin(kSaveFailureTexts), std::end(kSaveFailureTexts),
+      [&](const SaveFailureWords& words) { return words.file == file && words.stage == stage; });
+  return found != std::end(kSaveFailureTexts) ? found->text : std::string_view();
+}
+
+}  // namespace
+
+std::string SaveFailureMessage(const SaveFailure& failure) {
+  return std::string(SaveFailureWordsFor(failure.file, failure.stage)) + ' ' + failure.path;
+}
+
+QString SaveFailureText(const SaveFailure& failure) {
+  const QString message = Decoded(SaveFailureMessage(failure));
+  const QString reason = FileFailureReason(failure.why);
   return reason.isEmpty() ? message : WithReason(message, reason);
+}
+
+QString LogWriteFailureText(const QString& path, const FileFailure& why) {
+  return SaveFailureText(
+      {SavedFile::kRefreshLog, SaveStage::kWrite, PathBytes(QDir::toNativeSeparators(path)), why});
+}
+
+QString FailureText(const std::exception& error) {
+  const auto* save = dynamic_cast<const EFileSaveError*>(&error);
+  return save ? SaveFailureText(save->Failure()) : Decoded(error.what());
 }
 
 QString RefreshFaultText(const RefreshFault& fault) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/file_faults.h"
+#include "files/file_saver.h"
 #include "standings/page_read.h"
 
 namespace updater {
@@ -104,9 +105,24 @@ QString ReplaceWithPartOfPageQuestion(const QString& path, std::size_t stopLine,
 // without words of its own; empty where the system gave no reason.
 QString FileFailureReason(const FileFailure& failure);
 
+// A failed write's words and path, as bytes, from one table of each file's
+// words: "Cannot create file Quorvane.lua" or "Cannot write file
+// Quorvane.lua" for the add-on's file, "Unable to write to
+// C:\Users\Jo\config.ini" for config.ini, "Cannot write the log
+// updater.log".
+std::string SaveFailureMessage(const SaveFailure& failure);
+
+// SaveFailureMessage, decoded to be shown, followed by the system's reason
+// in parentheses where it gave one: "Cannot create file
+// C:\ro\Quorvane.lua (access is denied)".
+QString SaveFailureText(const SaveFailure& failure);
+
+// The text of a line that could not be added to the log at `path`: "Cannot
+// write the log PATH (the disk is full)", the path in native separators.
+QString LogWriteFailureText(const QString& path, const FileFailure& why);
+
 // The text of what a step threw, as the message box and the command line
-// show it: a failed save's message is followed by its reason in parentheses,
-// "Cannot create file C:\ro\Quorvane.lua (access is denied)".
+// show it: a failed save's SaveFailureText, else the error's own message.
 QString FailureText(const std::exception& error);
 
 // The texts of a value that a refresh cannot use (refresh/refresh_faults.h).

@@ -183,8 +183,7 @@ std::optional<bool> ParseSwitch(std::string_view text) {
 // config.ini is owner-only, and is not followed through a link that another
 // user planted in a shared folder.
 constexpr FileSavePolicy kIniFileSave{ModeRule::OwnerOnly, LinkRule::RefuseForeignInStickyFolders,
-                                      "Unable to write to", "Unable to write to",
-                                      PathInMessage::FullNative};
+                                      SavedFile::kSettings, PathInMessage::FullNative};
 
 }  // namespace
 
@@ -271,7 +270,7 @@ std::string ReadFileBytes(const QString& path) {
 std::string ReadFileBytesForRewrite(const QString& path) {
   FileContent content = ReadFileWhole(path, kIniFileSave.links);
   if (content.state == FileContent::State::Unreadable)
-    throw EIniFileException(CannotCreateMessage(path, kIniFileSave));
+    throw EIniFileException(CannotCreate(path, kIniFileSave));
   return std::move(content.bytes);
 }
 

@@ -16,6 +16,9 @@
 
 namespace updater {
 
+// A failed read before a rewrite or a failed save of config.ini: SavedFile::
+// kSettings and the full native path, which the front ends word as Unable to
+// write to <path>.
 class EIniFileException : public EFileSaveError {
  public:
   using EFileSaveError::EFileSaveError;
@@ -60,13 +63,13 @@ class IniText {
 std::string ReadFileBytes(const QString& path);
 
 // Reads a file that is about to be rewritten: a missing file reads as empty, but
-// one that exists and cannot be read throws EIniFileException("Unable to write
-// to <path>"), so that a rewrite never drops content it could not see.
+// one that exists and cannot be read throws EIniFileException (at the stage
+// kCreate), so that a rewrite never drops content it could not see.
 std::string ReadFileBytesForRewrite(const QString& path);
 
 // Saves config.ini whole (files/file_saver.h): owner-only access, an existing
 // file's mode never widened, and links followed as ReadFileBytes does. Throws
-// EIniFileException("Unable to write to <path>") and leaves the file as it was.
+// EIniFileException and leaves the file as it was.
 void WriteIniFile(const QString& path, std::string_view bytes);
 
 }  // namespace updater

@@ -39,7 +39,7 @@ WindowSettings LoadSettings(const QString& iniPath);
 // file whole when it fails. "ExportFile" is written in quotes so that it
 // reads back byte for byte; a path that could not come back whole (a line
 // break, more than a read gives) leaves the key as it was. Throws
-// EIniFileException("Unable to write to <path>").
+// EIniFileException (settings/ini_file.h).
 void SaveSettings(const QString& iniPath, const WindowSettings& settings);
 
 }  // namespace updater

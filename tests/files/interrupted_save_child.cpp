@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const updater::FileSavePolicy policy{updater::ModeRule::Usual, updater::LinkRule::FollowAny,
-                                       "Cannot create file", "Cannot write file",
+                                       updater::SavedFile::kAddOnData,
                                        updater::PathInMessage::AsGiven};
   const std::string bytes(std::size_t{256} << 20, 'b');
   try {

@@ -48,7 +48,8 @@ std::string SaveReportingError(const QString& path, std::string_view bytes) {
   try {
     save(path, bytes);
   } catch (const Error& error) {
-    return error.what() + (" (" + FileFailureReason(error.Failure()).toStdString() + ")");
+    return SaveFailureMessage(error.Failure()) +
+           (" (" + FileFailureReason(error.Failure().why).toStdString() + ")");
   }
   return {};
 }

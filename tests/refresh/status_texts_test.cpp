@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -304,6 +306,73 @@ TEST(StatusAfterReading, TheStopThenTheSiteThenTheDownload) {
   EXPECT_EQ(StatusAfterReading(none, 404, "Not Found"),
             QStringLiteral("file downloaded (no members on this page; the site answered 404 Not "
                            "Found)"));
+}
+
+// A failed write in each file's words, the path as the save gave it, then the
+// system's reason where it gave one. The path's bytes stay as they are in the
+// message and are decoded, as every message is, to be shown.
+TEST(SaveFailureText, EachFileAndStageInItsOwnWords) {
+  struct Case {
+    const char* what;
+    SaveFailure failure;
+    std::string message;
+    QString shown;
+  };
+  const std::string notUtf8Path = "C:\\Jos\xE9\\config.ini";
+  const std::vector<Case> cases = {
+      {"the add-on's file that cannot be created",
+       {SavedFile::kAddOnData,
+        SaveStage::kCreate,
+        "missing/Quorvane.lua",
+        {FileFault::kFolderMissing, 2}},
+       "Cannot create file missing/Quorvane.lua",
+       QStringLiteral("Cannot create file missing/Quorvane.lua (the folder does not exist)")},
+      {"... that fails once written to",
+       {SavedFile::kAddOnData, SaveStage::kWrite, "Quorvane.lua", {FileFault::kDiskFull, 28}},
+       "Cannot write file Quorvane.lua",
+       QStringLiteral("Cannot write file Quorvane.lua (the disk is full)")},
+      {"... refused with no reason of the system's",
+       {SavedFile::kAddOnData, SaveStage::kCreate, "Quorvane.lua", {}},
+       "Cannot create file Quorvane.lua",
+       QStringLiteral("Cannot create file Quorvane.lua")},
+      {"config.ini that cannot be read before a rewrite",
+       {SavedFile::kSettings, SaveStage::kCreate, notUtf8Path, {}},
+       "Unable to write to " + notUtf8Path,
+       QStringLiteral("Unable to write to C:\\Jos\u00e9\\config.ini")},
+      {"... that fails once written to, for a cause without words of its own",
+       {SavedFile::kSettings, SaveStage::kWrite, "/home/jo/config.ini", {FileFault::kOther, 1392}},
+       "Unable to write to /home/jo/config.ini",
+       QStringLiteral("Unable to write to /home/jo/config.ini (system error 1392)")},
+      {"the log",
+       {SavedFile::kRefreshLog, SaveStage::kWrite, "updater.log", {FileFault::kAccessDenied, 13}},
+       "Cannot write the log updater.log",
+       QStringLiteral("Cannot write the log updater.log (access is denied)")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SaveFailureMessage(c.failure), c.message) << c.what;
+    EXPECT_EQ(SaveFailureText(c.failure), c.shown) << c.what;
+  }
+}
+
+// What the message box and the command line show: a failed save in the
+// catalogue's words, any other error in its own.
+TEST(FailureText, AFailedSaveInTheCataloguesWordsAnyOtherInItsOwn) {
+  const EFileSaveError save({SavedFile::kAddOnData,
+                             SaveStage::kCreate,
+                             "C:\\ro\\Quorvane.lua",
+                             {FileFault::kAccessDenied, 5}});
+  EXPECT_EQ(FailureText(save),
+            QStringLiteral("Cannot create file C:\\ro\\Quorvane.lua (access is denied)"));
+  EXPECT_EQ(FailureText(std::runtime_error("Jos\xC3\xA9 failed")),
+            QStringLiteral("Jos\u00e9 failed"));
+}
+
+// The log's path in native separators, as every message shows a path.
+TEST(LogWriteFailureText, ThePathInNativeSeparators) {
+  EXPECT_EQ(LogWriteFailureText(QStringLiteral("logs/updater.log"), {FileFault::kDiskFull, 28}),
+            QStringLiteral("Cannot write the log ") +
+                QDir::toNativeSeparators(QStringLiteral("logs/updater.log")) +
+                QStringLiteral(" (the disk is full)"));
 }
 
 }  // namespace

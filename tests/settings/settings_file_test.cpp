@@ -291,7 +291,8 @@ TEST_F(SettingsFileTest, JunkFileReadsWhatItCanAndSaveKeepsTheRest) {
   EXPECT_EQ(LoadSettings(IniPath()), ChangedSettings());
 }
 
-// Runs a save that must fail and checks the message and that nothing changed.
+// Runs a save that must fail and checks what it reports: config.ini and its
+// full native path (the words are the catalogue's, tests/refresh).
 class FailingSaveTest : public SettingsFileTest {
  protected:
   void ExpectSaveFails(const QString& path) {
@@ -299,8 +300,8 @@ class FailingSaveTest : public SettingsFileTest {
       SaveSettings(path, ChangedSettings());
       FAIL() << "the save did not throw";
     } catch (const EIniFileException& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "Unable to write to " + QDir::toNativeSeparators(path).toStdString());
+      EXPECT_EQ(e.Failure().file, SavedFile::kSettings);
+      EXPECT_EQ(e.Failure().path, QDir::toNativeSeparators(path).toStdString());
     }
   }
 };
