@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,7 +84,26 @@ class RunAsNobody {
 
 #endif
 
-// A small tmpfs mounted over a new folder for the scope's life; root only.
+#ifndef _WIN32
+// Moves this thread into a mount namespace of its own, once, where a mount
+// stays private: a test killed with its file system mounted leaves no mount
+// behind, since the namespace goes with the process. Gives why it cannot, or
+// nothing. Only the calling thread moves: the mount is seen by it and by the
+// programs it starts.
+inline std::string MountsOfThisProcessOnly() {
+  static const std::string whyNot = [] {
+    if (unshare(CLONE_NEWNS) != 0)
+      return std::string("cannot make a mount namespace of its own: ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("cannot make its mounts private: ") + std::strerror(errno);
+    return std::string();
+  }();
+  return whyNot;
+}
+#endif
+
+// A small tmpfs mounted over a new folder for the scope's life, in a mount
+// namespace of the test's own; root only.
 class SmallFileSystem {
  public:
 #ifdef _WIN32
@@ -93,7 +113,11 @@ class SmallFileSystem {
   explicit SmallFileSystem(const QString& folder) : folder_(folder) {
     if (!IsRoot()) {
       whyNot_ = "needs root: only root can mount a file system";
-    } else if (!QDir().mkpath(folder)) {
+      return;
+    }
+    whyNot_ = MountsOfThisProcessOnly();
+    if (!whyNot_.empty()) return;
+    if (!QDir().mkpath(folder)) {
       whyNot_ = "cannot make the folder to mount on";
     } else if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                      "size=256k,mode=0700") != 0) {
