@@ -105,6 +105,14 @@ bool ReplyHeadReader::MayHaveBody() const {
   return header_.status >= 200 && header_.status != 204 && header_.status != 304;
 }
 
+// Of a reply that may have a body, by its framing: none of length 0, and none
+// for a relocation (301, 302) that gives no length, which is followed without
+// waiting for a body that only the close would end.
+bool ReplyHeadReader::BodyFollows() const {
+  if (header_.contentLength) return *header_.contentLength != 0;
+  return header_.status != 301 && header_.status != 302;
+}
+
 void ReplyHeadReader::OnHeadEnd() {
   if (IsInterim()) {
     if (++interimReplies_ > limits_.maxInterimReplies) return Fail(ReplyFault::TooLarge);
@@ -117,6 +125,7 @@ void ReplyHeadReader::OnHeadEnd() {
     if (framing.fault != ReplyFault::None) return Fail(framing.fault);
     header_.chunked = framing.chunked;
     header_.contentLength = framing.contentLength;
+    header_.hasBody = BodyFollows();
   }
   state_ = HeadState::Read;
 }

@@ -20,6 +20,7 @@ struct ReplyHeader {
   std::string reason;                          // the status line's text after the code, as sent
   std::optional<std::uint64_t> contentLength;  // absent when chunked or framed by the close
   bool chunked = false;
+  bool hasBody = false;  // a body follows the head
   std::optional<std::string> location;
   bool basicAuthOffered = false;  // a www-authenticate field begins with "Basic"
 };
@@ -51,6 +52,7 @@ class ReplyHeadReader {
   void OnFieldLine(std::string_view line);
   bool IsInterim() const;
   bool MayHaveBody() const;
+  bool BodyFollows() const;
   void OnHeadEnd();
   void Fail(ReplyFault fault);
 

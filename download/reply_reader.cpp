@@ -1,17 +1,6 @@
 #include "download/reply_reader.h"
 
 namespace updater {
-namespace {
-
-bool HasBody(const ReplyHeader& header) {
-  const int status = header.status;
-  const bool bodyByStatus =
-      status >= 200 && status != 204 && status != 301 && status != 302 && status != 304;
-  return (header.contentLength || bodyByStatus) && header.contentLength != std::uint64_t{0};
-}
-
-}  // namespace
-
 ReplyReader::ReplyReader(ReplyLimits limits)
     : limits_(limits), head_(limits_), bodyData_(limits_.maxBodyBytes) {}
 
@@ -68,7 +57,7 @@ std::size_t ReplyReader::ReadHead(const char* data, std::size_t size) {
 
 void ReplyReader::OnHeadRead() {
   const ReplyHeader& header = Header();
-  if (!HasBody(header)) {
+  if (!header.hasBody) {
     phase_ = Phase::Done;
     return;
   }
