@@ -68,11 +68,7 @@ LuaValue ValueAt(lua_State* state, std::string& text) {
   LuaValue value;
   switch (lua_type(state, -1)) {
     case LUA_TNUMBER:
-      if (lua_isinteger(state, -1)) {
-        value = {LuaValue::Kind::kInteger, lua_tointeger(state, -1), 0};
-      } else {
-        value = {LuaValue::Kind::kFloat, 0, lua_tonumber(state, -1)};
-      }
+      value = LuaNumberAt(state, -1);
       text = NumberText(value);
       break;
     case LUA_TSTRING: {

@@ -19,6 +19,13 @@ bool LuaNumbersEqual(const LuaValue& a, const LuaValue& b) {
          static_cast<std::int64_t>(number) == whole.integer;
 }
 
+LuaValue LuaNumberAt(lua_State* state, int index) {
+  if (lua_type(state, index) != LUA_TNUMBER) return {};
+  if (lua_isinteger(state, index))
+    return {LuaValue::Kind::kInteger, lua_tointeger(state, index), 0};
+  return {LuaValue::Kind::kFloat, 0, lua_tonumber(state, index)};
+}
+
 struct LuaSandbox::Budget {
   explicit Budget(const SandboxLimits& given) : limits(given) {}
   SandboxLimits limits;
@@ -190,12 +197,7 @@ LuaValue NumeralReader::Read(std::string_view text) {
   // in it is no numeral.
   const std::size_t read = lua_stringtonumber(state_, text_.c_str());
   if (read == 0) return value;
-  const bool whole = read == text_.size() + 1;
-  if (whole && lua_isinteger(state_, -1)) {
-    value = {LuaValue::Kind::kInteger, lua_tointeger(state_, -1), 0};
-  } else if (whole) {
-    value = {LuaValue::Kind::kFloat, 0, lua_tonumber(state_, -1)};
-  }
+  if (read == text_.size() + 1) value = LuaNumberAt(state_, -1);
   lua_pop(state_, 1);
   return value;
 }

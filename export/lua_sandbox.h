@@ -32,6 +32,10 @@ struct LuaValue {
 // and is not told equal to another such value here.
 bool LuaNumbersEqual(const LuaValue& a, const LuaValue& b);
 
+// The number at `index` of `state`'s stack as a LuaValue of its subtype;
+// Kind::kOther for a value that is no number. Reads the stack only.
+LuaValue LuaNumberAt(lua_State* state, int index);
+
 struct SandboxLimits {
   std::size_t memoryBytes;
   std::uint64_t instructions;
