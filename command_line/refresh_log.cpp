@@ -5,6 +5,7 @@
 
 #include "files/file_append.h"
 #include "refresh/status_texts.h"
+#include "text/ascii_text.h"
 
 namespace updater {
 namespace {
@@ -13,7 +14,8 @@ namespace {
 std::optional<QString> Escaped(QChar c) {
   const char16_t code = c.unicode();
   if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
-    return QStringLiteral("\\x") + QString::number(code, 16).rightJustified(2, u'0').toUpper();
+    return QStringLiteral("\\x") +
+           QString::fromStdString(ascii::HexByte(static_cast<unsigned char>(code)));
   if (code == 0x2028 || code == 0x2029) return QStringLiteral("\\u") + QString::number(code, 16);
   return std::nullopt;
 }
